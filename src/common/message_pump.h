@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QElapsedTimer>
+
+// Waits `ms` milliseconds while still dispatching window messages: timers, socket
+// replies and clicks keep running meanwhile.
+void DelayWithMessages(int ms);
+
+// Time-sliced yielding for long loops: call tick() as often as you like (once per
+// entry is fine); it lets the event loop run about every `sliceMs` milliseconds and
+// never more often, so a loop over ten million entries stays fast and the window
+// stays responsive.
+class MessagePump {
+public:
+    explicit MessagePump(int sliceMs = 15);
+    // Cheap: a counter check, and a clock read every few thousand calls.
+    inline void tick() {
+        if (++m_calls >= m_stride) {
+            poll();
+        }
+    }
+    // Yields now if the slice is over (for loops whose steps are individually slow).
+    void poll();
+
+private:
+    QElapsedTimer m_clock;
+    int m_sliceMs;
+    int m_calls = 0;
+    int m_stride = 1024;
+};

@@ -1,0 +1,59 @@
+#include "common/text_utils.h"
+
+QString TrimControl(const QString &text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin).unicode() <= 32) {
+        ++begin;
+    }
+    while (end > begin && text.at(end - 1).unicode() <= 32) {
+        --end;
+    }
+    return text.mid(begin, end - begin);
+}
+
+QStringList SplitText(const QString &text, const QString &separator) {
+    const QString rest = TrimControl(text);
+    QStringList pieces;
+    if (separator.isEmpty()) {
+        pieces << rest;
+        return pieces;
+    }
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype at = rest.indexOf(separator, from);
+        if (at < 0) {
+            break;
+        }
+        pieces << rest.mid(from, at - from);
+        from = at + separator.size();
+    }
+    pieces << rest.mid(from);
+    return pieces;
+}
+
+QString ZeroPad4(int n) {
+    QString text = QString::number(n);
+    if (n / 10 == 0) {
+        text.prepend(QLatin1Char('0'));
+    }
+    if (n / 100 == 0) {
+        text.prepend(QLatin1Char('0'));
+    }
+    if (n / 1000 == 0) {
+        text.prepend(QLatin1Char('0'));
+    }
+    return text;
+}
+
+bool ParseStrictInt(const QString &text, qint64 *value) {
+    bool ok = false;
+    const qint64 v = text.toLongLong(&ok, 10);
+    if (!ok || text.isEmpty() || text.at(0).isSpace() || text.back().isSpace()) {
+        return false;
+    }
+    if (value) {
+        *value = v;
+    }
+    return true;
+}

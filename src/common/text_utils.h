@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Trims characters with codes up to 32 at both ends (the program's notion of
+// "trimmed": blanks and control characters, nothing else).
+QString TrimControl(const QString &text);
+
+// Splits `text` at every occurrence of `separator` after trimming the whole text
+// (codes up to 32 at both ends). Pieces are not trimmed; the piece after the last
+// separator is always added, so "a#b#" gives a, b and an empty piece and "" gives
+// one empty piece.
+QStringList SplitText(const QString &text, const QString &separator);
+
+// Decimal text of n with leading zeros up to four digits; larger values are not cut.
+QString ZeroPad4(int n);
+
+// True when `text` is a decimal integer in the strict sense the program uses for
+// balances, amounts and quantities: optional sign, at least one digit, nothing else.
+bool ParseStrictInt(const QString &text, qint64 *value);

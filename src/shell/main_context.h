@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QLabel;
+class QPlainTextEdit;
+class QWidget;
+class IniFile;
+class LocationDatabase;
+
+// What the main window shares with the pages and dialogs of every subsystem: the
+// fixed defaults of its creation, the account state, the frame controls other parts
+// write to, the settings and the location database, and the hooks through which the
+// frame reaches windows that other subsystems build (the program body wires them).
+class MainContext : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Fixed at creation.
+    QString ProtocolVersion = QStringLiteral("2.02");
+    QString DisplayVersion = QStringLiteral("1.9");
+    QString ServiceHost = QStringLiteral("127.0.0.1");
+    QString FtpUser = QStringLiteral("admin");
+    QString FtpPassword = QStringLiteral("kelmo4071");
+    int FtpPort = 21;
+    int ServicePort = 2009;
+    int BalancePort = 2010;
+    int HttpPort = 8080;
+
+    // Account state.
+    bool LoggedIn = false;
+    QString UserName;
+    QString UserPassword;
+    QString AdminFlag;
+    qint64 Balance = 0;
+
+    // Frame controls (owned by the main window).
+    QWidget *MainWindow = nullptr;
+    QWidget *PanMain = nullptr;
+    QWidget *Panel1 = nullptr; // segment-check page
+    QWidget *Panel2 = nullptr; // workspace page
+    QWidget *Panel4 = nullptr; // extraction page
+    QWidget *Panel5 = nullptr; // account page
+    QWidget *Panel6 = nullptr; // detail page
+    QWidget *PanAdvert = nullptr;
+    QWidget *PanMemo = nullptr;
+    QPlainTextEdit *Memo1 = nullptr; // trace memo on the extraction page
+    QLabel *Label24 = nullptr;       // connection state
+    QLabel *Label29 = nullptr;       // user
+    QLabel *Label30 = nullptr;       // balance
+    QLabel *Label42 = nullptr;       // version
+    QLabel *Label43 = nullptr;       // update notice
+    QLabel *Image5 = nullptr;        // balance refresh picture
+    QLabel *LabBackground = nullptr; // click-catcher over the extraction page
+    QLabel *LabTitle = nullptr;
+    QLabel *LabMemo = nullptr;
+    QLabel *LabQQ = nullptr;
+    QLabel *LabLogin = nullptr;
+    QLabel *LabReg = nullptr;
+    QLabel *ImgSend = nullptr;
+    QLabel *LabSend = nullptr;
+    QLabel *ImgHeader = nullptr;
+    QWidget *ListView1 = nullptr; // set by the workspace page
+
+    // Services of the shell (set up by SetupMainWindow).
+    IniFile *Settings = nullptr;
+    LocationDatabase *Database = nullptr;
+    QString DatabaseError; // why the location database is not open, when it is not
+
+    // Hooks into windows of other subsystems; empty until the program body wires them.
+    std::function<void()> ShowLogin;        // the login dialog, modal
+    std::function<void()> ShowRegister;     // the sign-up dialog, modal
+    std::function<void()> OpenAdvertAdmin;  // a new advert administration window, modal
+    std::function<void()> ConnectService;   // first connection attempt and reconnect timer
+    std::function<void()> PollBalance;      // the clock tick's "money," poll
+    std::function<void()> CloseConnections; // first close step
+    std::function<void()> OpenCustomerService; // the "在线客服" click
+    std::function<void()> ShowWebPanels;    // first showing of the main window
+
+    // Busy state: the page area takes no input while a request is outstanding.
+    void SetBusy(bool busy);
+    // Called after a login changed the account state: lifts the page gating.
+    void NotifyLogin() { Q_EMIT loginChanged(); }
+
+Q_SIGNALS:
+    void loginChanged();
+};

@@ -1,0 +1,117 @@
+#include "shell/platform.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QStandardPaths>
+#include <QWidget>
+
+#include <cstring>
+#include <fcntl.h>
+#include <semaphore.h>
+#include <signal.h>
+#include <unistd.h>
+
+#ifdef ND_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
+
+void MinimizeApplication() {
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->isVisible()) {
+            w->showMinimized();
+        }
+    }
+}
+
+#ifdef ND_HAVE_XCB
+namespace {
+
+xcb_atom_t atom(xcb_connection_t *c, const char *name) {
+    xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
+    xcb_atom_t a = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+    free(r);
+    return a;
+}
+
+QByteArray property(xcb_connection_t *c, xcb_window_t w, xcb_atom_t prop, xcb_atom_t type) {
+    xcb_get_property_reply_t *r =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, w, prop, type, 0, 1 << 16), nullptr);
+    QByteArray out;
+    if (r) {
+        out = QByteArray(static_cast<const char *>(xcb_get_property_value(r)), xcb_get_property_value_length(r));
+        free(r);
+    }
+    return out;
+}
+
+} // namespace
+#endif
+
+bool TerminateWindowOwner(const QString &title) {
+#ifdef ND_HAVE_XCB
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        return false;
+    }
+    // A connection of our own keeps this independent of Qt's private X11 interface.
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    if (!c || xcb_connection_has_error(c)) {
+        if (c) {
+            xcb_disconnect(c);
+        }
+        return false;
+    }
+    bool ended = false;
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_atom_t clientList = atom(c, "_NET_CLIENT_LIST");
+    const xcb_atom_t wmName = atom(c, "_NET_WM_NAME");
+    const xcb_atom_t utf8 = atom(c, "UTF8_STRING");
+    const xcb_atom_t wmPid = atom(c, "_NET_WM_PID");
+    const QByteArray list = property(c, screen->root, clientList, XCB_ATOM_WINDOW);
+    const auto *windows = reinterpret_cast<const xcb_window_t *>(list.constData());
+    const int count = static_cast<int>(list.size() / sizeof(xcb_window_t));
+    for (int i = 0; i < count && !ended; ++i) {
+        QByteArray name = property(c, windows[i], wmName, utf8);
+        if (name.isEmpty()) {
+            name = property(c, windows[i], XCB_ATOM_WM_NAME, XCB_ATOM_STRING);
+        }
+        if (QString::fromUtf8(name) != title) {
+            continue;
+        }
+        const QByteArray pid = property(c, windows[i], wmPid, XCB_ATOM_CARDINAL);
+        if (pid.size() >= 4) {
+            const uint32_t id = *reinterpret_cast<const uint32_t *>(pid.constData());
+            if (id != 0 && static_cast<pid_t>(id) != getpid()) {
+                ended = ::kill(static_cast<pid_t>(id), SIGKILL) == 0;
+            }
+        }
+    }
+    xcb_disconnect(c);
+    return ended;
+#else
+    Q_UNUSED(title);
+    return false;
+#endif
+}
+
+QString GetDesktopPath() { return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation); }
+
+namespace {
+sem_t *g_logMutex = SEM_FAILED;
+}
+
+bool OpenLogMutex() {
+    if (g_logMutex != SEM_FAILED) {
+        return true;
+    }
+    g_logMutex = sem_open("/WriteLogMutex", O_CREAT, 0600, 1);
+    return g_logMutex != SEM_FAILED;
+}
+
+void CloseLogMutex() {
+    if (g_logMutex != SEM_FAILED) {
+        sem_close(g_logMutex);
+        g_logMutex = SEM_FAILED;
+    }
+}
+
+bool LogMutexOpen() { return g_logMutex != SEM_FAILED; }

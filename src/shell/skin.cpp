@@ -1,0 +1,199 @@
+#include "shell/skin.h"
+
+#include "common/prompter.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QScreen>
+#include <QSet>
+
+namespace {
+QString g_folder;
+QSet<QString> g_reported;
+} // namespace
+
+QString SkinFolder() {
+    if (!g_folder.isEmpty()) {
+        return g_folder;
+    }
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/image");
+}
+
+void SetSkinFolder(const QString &folder) { g_folder = folder; }
+
+bool LoadSkinImage(QLabel *image, const QString &name) {
+    if (!image || name.isEmpty()) {
+        return false;
+    }
+    const QString path = SkinFolder() + QLatin1Char('/') + name;
+    // The extension selects the decoder, as the picture names promise.
+    const QByteArray format = name.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive) ? "JPG" : "BMP";
+    QImage picture;
+    if (!picture.load(path, format.constData())) {
+        if (!g_reported.contains(path)) {
+            g_reported.insert(path);
+            Popup::Error(nullptr, QStringLiteral("无法读取图片文件 \"%1\"。").arg(QDir::toNativeSeparators(path)));
+        }
+        return false;
+    }
+    image->setPixmap(QPixmap::fromImage(picture));
+    return true;
+}
+
+SkinPictures SkinPictures::standard() {
+    SkinPictures p;
+    p.normal = QStringLiteral("button_normal.jpg");
+    p.over = QStringLiteral("button_over.jpg");
+    p.press = QStringLiteral("button_press.jpg");
+    p.release = QStringLiteral("button_normal.jpg");
+    return p;
+}
+
+SkinButton::SkinButton(QLabel *image, QLabel *hit, QLabel *caption, SkinPictures pictures)
+    : QObject(hit), m_image(image), m_hit(hit), m_caption(caption), m_pictures(std::move(pictures)) {
+    bindLabel(hit);
+    if (caption) {
+        bindLabel(caption);
+    }
+}
+
+void SkinButton::bindLabel(QLabel *label) {
+    label->setMouseTracking(true);
+    label->installEventFilter(this);
+}
+
+SkinButton *SkinButton::create(QWidget *parent, const QString &stem, const QString &caption, const QRect &geometry,
+                               SkinPictures pictures) {
+    QLabel *image = MakeImage(parent, QStringLiteral("Img") + stem, geometry, pictures.normal);
+    QLabel *cap = nullptr;
+    if (!caption.isEmpty()) {
+        cap = MakeLabel(parent, QStringLiteral("Cap") + stem, caption, geometry);
+        cap->setAlignment(Qt::AlignCenter);
+        cap->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    }
+    QLabel *hit = MakeLabel(parent, QStringLiteral("Lab") + stem, QString(), geometry);
+    hit->setCursor(Qt::PointingHandCursor);
+    hit->raise();
+    return new SkinButton(image, hit, cap, std::move(pictures));
+}
+
+void SkinButton::load(const QString &name) {
+    if (!name.isEmpty()) {
+        LoadSkinImage(m_image, name);
+    }
+}
+
+bool SkinButton::eventFilter(QObject *watched, QEvent *event) {
+    Q_UNUSED(watched);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        m_pressed = true;
+        load(m_pictures.press);
+        return false;
+    case QEvent::MouseMove: {
+        if (m_frozen && m_frozen()) {
+            return false;
+        }
+        if (m_pictures.latchHover) {
+            if (!m_latched) {
+                m_latched = true;
+                load(m_pictures.over);
+            }
+        } else {
+            load(m_pictures.over);
+        }
+        return false;
+    }
+    case QEvent::MouseButtonRelease: {
+        load(m_pictures.release);
+        auto *me = static_cast<QMouseEvent *>(event);
+        auto *w = qobject_cast<QWidget *>(watched);
+        const bool inside = w && w->rect().contains(me->position().toPoint());
+        const bool wasPressed = m_pressed;
+        m_pressed = false;
+        Q_EMIT released();
+        if (wasPressed && inside && me->button() == Qt::LeftButton) {
+            Q_EMIT clicked();
+        }
+        return false;
+    }
+    case QEvent::Leave:
+        m_latched = false;
+        if (m_frozen && m_frozen()) {
+            return false;
+        }
+        load(m_pictures.normal);
+        return false;
+    default:
+        return false;
+    }
+}
+
+TitleDrag::TitleDrag(QWidget *window) : QObject(window), m_window(window) {}
+
+void TitleDrag::addControl(QWidget *control) {
+    control->setMouseTracking(true);
+    control->installEventFilter(this);
+}
+
+bool TitleDrag::eventFilter(QObject *watched, QEvent *event) {
+    Q_UNUSED(watched);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        const QPoint p = static_cast<QMouseEvent *>(event)->position().toPoint();
+        GrabX = p.x();
+        GrabY = p.y();
+        return false;
+    }
+    case QEvent::MouseMove: {
+        if (GrabX > 0 && GrabY > 0) {
+            const QPoint p = static_cast<QMouseEvent *>(event)->position().toPoint();
+            m_window->move(m_window->pos() + QPoint(p.x() - GrabX, p.y() - GrabY));
+        }
+        return false;
+    }
+    case QEvent::MouseButtonRelease:
+        GrabX = -1;
+        GrabY = -1;
+        return false;
+    default:
+        return false;
+    }
+}
+
+void CenterOnScreen(QWidget *window) {
+    QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen) {
+        return;
+    }
+    const QRect area = screen->availableGeometry();
+    window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
+}
+
+QLabel *MakeLabel(QWidget *parent, const QString &name, const QString &text, const QRect &geometry) {
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setGeometry(geometry);
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    label->setAutoFillBackground(false);
+    label->setMouseTracking(true);
+    return label;
+}
+
+QLabel *MakeImage(QWidget *parent, const QString &name, const QRect &geometry, const QString &picture) {
+    auto *image = new QLabel(parent);
+    image->setObjectName(name);
+    image->setGeometry(geometry);
+    image->setScaledContents(true);
+    if (!picture.isEmpty()) {
+        LoadSkinImage(image, picture);
+    }
+    return image;
+}

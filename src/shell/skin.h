@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+#include <functional>
+
+class QLabel;
+class QWidget;
+
+// The image folder: "image/" beside the program unless a test points it elsewhere.
+QString SkinFolder();
+void SetSkinFolder(const QString &folder);
+
+// Loads picture `name` from the image folder into `image`, replacing what it shows.
+// The file is read from disk on every call (a replaced file shows at the next load).
+// A picture that cannot be read is reported once per name and the control keeps
+// what it had; start-up never stops for it. Returns whether the picture loaded.
+bool LoadSkinImage(QLabel *image, const QString &name);
+
+// The pictures a skinned button loads on each mouse event. An empty name loads
+// nothing for that event.
+struct SkinPictures {
+    QString normal;  // on leave
+    QString over;    // on move
+    QString press;   // on press
+    QString release; // on release
+    bool latchHover = false; // load `over` only on the first move after entering
+
+    static SkinPictures standard(); // button_normal/over/press.jpg
+};
+
+// A skinned button: a picture, a transparent hit label over it and optionally a
+// caption label bound to the same handlers. Emits clicked() on the click that
+// follows a release inside the hit area or the caption.
+class SkinButton : public QObject {
+    Q_OBJECT
+public:
+    SkinButton(QLabel *image, QLabel *hit, QLabel *caption, SkinPictures pictures);
+
+    // Creates Img<stem>, Lab<stem> and a white caption label Cap<stem> on `parent`
+    // at `geometry` with the standard pictures, and loads the normal picture.
+    static SkinButton *create(QWidget *parent, const QString &stem, const QString &caption, const QRect &geometry,
+                              SkinPictures pictures = SkinPictures::standard());
+
+    QLabel *image() const { return m_image; }
+    QLabel *hit() const { return m_hit; }
+    QLabel *caption() const { return m_caption; }
+    SkinPictures &pictures() { return m_pictures; }
+    // While this returns true, hover pictures are not loaded (toolbar buttons of the
+    // visible page keep their pressed picture).
+    void setHoverFrozen(std::function<bool()> frozen) { m_frozen = std::move(frozen); }
+    // Binds another label (a second caption) to the same handlers.
+    void bindLabel(QLabel *label);
+    bool latched() const { return m_latched; }
+
+Q_SIGNALS:
+    void clicked();
+    void released();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void load(const QString &name);
+
+    QLabel *m_image;
+    QLabel *m_hit;
+    QLabel *m_caption;
+    SkinPictures m_pictures;
+    std::function<bool()> m_frozen;
+    bool m_latched = false;
+    bool m_pressed = false;
+};
+
+// Title drag of a borderless window: pressing on one of the drag controls notes the
+// grab point (GrabX, GrabY); moving moves the window so that point stays under the
+// pointer; releasing sets both to -1. A press on column 0 or row 0 starts no drag.
+class TitleDrag : public QObject {
+    Q_OBJECT
+public:
+    explicit TitleDrag(QWidget *window);
+    void addControl(QWidget *control);
+    int GrabX = 0;
+    int GrabY = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *m_window;
+};
+
+// Centres a top-level window on the screen it would open on.
+void CenterOnScreen(QWidget *window);
+
+// A transparent label used as a hit area or caption: mouse tracking on, no background.
+QLabel *MakeLabel(QWidget *parent, const QString &name, const QString &text, const QRect &geometry);
+// A picture control.
+QLabel *MakeImage(QWidget *parent, const QString &name, const QRect &geometry, const QString &picture = {});

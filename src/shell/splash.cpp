@@ -1,0 +1,28 @@
+#include "shell/splash.h"
+
+#include "shell/skin.h"
+
+#include <QProgressBar>
+
+TFrmLoading::TFrmLoading(QWidget *parent) : QWidget(parent, Qt::FramelessWindowHint | Qt::Window) {
+    setObjectName(QStringLiteral("TFrmLoading"));
+    setFixedSize(462, 29);
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setGeometry(0, 0, 462, 29);
+    ProgressBar1->setRange(0, 30);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(200);
+    connect(Timer1, &QTimer::timeout, this, &TFrmLoading::Timer1Timer);
+    CenterOnScreen(this);
+}
+
+void TFrmLoading::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    Timer1->start();
+}
+
+void TFrmLoading::Timer1Timer() { ProgressBar1->setValue(std::min(ProgressBar1->value() + 1, 30)); }

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+
+class QProgressBar;
+
+// The splash window shown while the main window starts: one progress bar (0..30)
+// that advances on a 200 ms timer while window messages are dispatched.
+class TFrmLoading : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFrmLoading(QWidget *parent = nullptr);
+    QProgressBar *ProgressBar1;
+    QTimer *Timer1;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void Timer1Timer();
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "common/prompter.h"
+
+#include <QList>
+#include <QQueue>
+#include <QString>
+
+#include <functional>
+
+// A prompter for tests: answers come from queues, and every message is recorded.
+// Unqueued questions answer No, unqueued file dialogs are cancelled, and an
+// unqueued dialog is rejected without being shown.
+class ScriptedPrompter : public Prompter {
+public:
+    struct Shown {
+        QString kind; // "information", "question", "message", "error", "open", "save", "directory", "dialog"
+        QString text; // the message, or the dialog's object name
+    };
+
+    ScriptedPrompter() { Popup::install(this); }
+    ~ScriptedPrompter() override { Popup::install(nullptr); }
+
+    QQueue<bool> answers;
+    QQueue<QString> fileNames;
+    QQueue<QStringList> fileLists;
+    // Each handler gets the dialog while it is "shown" and returns its result code.
+    QQueue<std::function<int(QDialog *)>> dialogs;
+    QList<Shown> shown;
+
+    // Texts of every shown message of one kind (all kinds when empty).
+    QStringList texts(const QString &kind = {}) const;
+    QString last() const { return shown.isEmpty() ? QString() : shown.last().text; }
+    bool saw(const QString &text) const;
+
+    void information(QWidget *parent, const QString &text) override;
+    bool question(QWidget *parent, const QString &text) override;
+    void message(QWidget *parent, const QString &text) override;
+    void error(QWidget *parent, const QString &text) override;
+    QString openFileName(QWidget *parent, const QString &dir, const QString &filter) override;
+    QStringList openFileNames(QWidget *parent, const QString &dir, const QString &filter) override;
+    QString saveFileName(QWidget *parent, const QString &proposed, const QString &filter) override;
+    QString directory(QWidget *parent, const QString &dir) override;
+    int execDialog(QDialog *dialog) override;
+
+    // What the last save dialog proposed.
+    QString lastProposed;
+};
