@@ -161,9 +161,9 @@ void TFrmMain::BuildToolbar() {
         connect(button, &SkinButton::clicked, this, [this, page] { SwitchPage(page); });
         m_pageButtons[page] = button;
     }
-    ImgHeader = MakeImage(PanToolbar, QStringLiteral("ImgHeader"), QRect(560, 2, 236, 63));
-    ImgSend = MakeImage(PanToolbar, QStringLiteral("ImgSend"), QRect(330, 6, 220, 56));
-    LabSend = MakeLabel(PanToolbar, QStringLiteral("LabSend"), QString(), QRect(330, 6, 220, 56));
+    ImgHeader = MakeImage(PanToolbar, QStringLiteral("ImgHeader"), QRect(382, 5, 415, 59));
+    ImgSend = MakeImage(PanToolbar, QStringLiteral("ImgSend"), QRect(325, 11, 53, 46));
+    LabSend = MakeLabel(PanToolbar, QStringLiteral("LabSend"), QString(), QRect(325, 11, 53, 46));
     LabSend->setCursor(Qt::PointingHandCursor);
     m_ctx->ImgHeader = ImgHeader;
     m_ctx->ImgSend = ImgSend;
@@ -212,7 +212,8 @@ void TFrmMain::BuildMainArea() {
 
     PanMemo = new QWidget(Panel2);
     PanMemo->setObjectName(QStringLiteral("PanMemo"));
-    PanMemo->setGeometry(8, 8, 580, 414);
+    PanMemo->setGeometry(8, 8, 591, 351);
+    PanMemo->setStyleSheet(QStringLiteral("#PanMemo { border: 1px solid #7f9db9; }"));
 
     Memo1 = new QPlainTextEdit(Panel4);
     Memo1->setObjectName(QStringLiteral("Memo1"));
@@ -224,7 +225,7 @@ void TFrmMain::BuildMainArea() {
 
     PanAdvert = new QWidget(PanMain);
     PanAdvert->setObjectName(QStringLiteral("PanAdvert"));
-    PanAdvert->setGeometry(9, 458, 781, 52);
+    PanAdvert->setGeometry(9, 455, 781, 56);
     PanAdvert->hide();
 
     LabMemo = MakeLabel(PanMain, QStringLiteral("LabMemo"), QString(), QRect(12, 513, 540, 20));

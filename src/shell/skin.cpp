@@ -43,6 +43,8 @@ bool LoadSkinImage(QLabel *image, const QString &name) {
         return false;
     }
     image->setPixmap(QPixmap::fromImage(picture));
+    // The name of the picture shown, for anyone who needs to know which face is up.
+    image->setProperty("skinPicture", name);
     return true;
 }
 
