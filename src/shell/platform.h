@@ -19,3 +19,15 @@ QString GetDesktopPath();
 bool OpenLogMutex();
 void CloseLogMutex();
 bool LogMutexOpen();
+
+// The folder the program keeps its files in: config.ini, image/, Icon1/, Icon2/ and
+// param.dat. A program folder the user can write to (a portable copy) is used as it
+// is. A read-only installed copy gets a per-user folder instead, filled on the first
+// start with copies of the installed files, so settings and replaced pictures of
+// each user are kept across restarts. The installed param.dat is read in place.
+QString ProgramFolder();
+// Path of `name` for reading: the per-user copy when there is one, else the
+// installed file.
+QString ProgramFile(const QString &name);
+// Overrides the folder the program file lives in (tests of the per-user mechanism).
+void SetInstallFolderForTesting(const QString &folder);

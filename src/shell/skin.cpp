@@ -1,6 +1,7 @@
 #include "shell/skin.h"
 
 #include "common/prompter.h"
+#include "shell/platform.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,7 +23,7 @@ QString SkinFolder() {
     if (!g_folder.isEmpty()) {
         return g_folder;
     }
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/image");
+    return ProgramFolder() + QStringLiteral("/image");
 }
 
 void SetSkinFolder(const QString &folder) { g_folder = folder; }

@@ -324,13 +324,48 @@ void drawAll() {
     }
 }
 
+// The program's icon at one size: an orange rounded square with the character 号.
+QImage programIcon(int size) {
+    QImage img(size, size, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal m = size / 16.0;
+    QPainterPath path;
+    path.addRoundedRect(QRectF(m, m, size - 2 * m, size - 2 * m), size / 5.0, size / 5.0);
+    QLinearGradient g(0, 0, 0, size);
+    g.setColorAt(0, kSky);
+    g.setColorAt(1, kDeep);
+    p.fillPath(path, g);
+    p.setPen(Qt::white);
+    p.setFont(uiFont(qMax(8, int(size * 0.58)), true));
+    p.drawText(QRectF(0, 0, size, size * 0.98), Qt::AlignCenter, QStringLiteral("号"));
+    if (size >= 32) {
+        p.setBrush(kOrange);
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QRectF(size * 0.66, size * 0.08, size * 0.24, size * 0.24));
+    }
+    return img;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--icons") {
+        // Icons in the sizes a desktop wants, as hicolor/NxN/apps/numberdesk.png.
+        for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+            const QString dir = QString::fromLocal8Bit(argv[2]) + QStringLiteral("/%1x%1/apps").arg(size);
+            QDir().mkpath(dir);
+            if (!programIcon(size).save(dir + QStringLiteral("/numberdesk.png"))) {
+                ++g_failures;
+            }
+        }
+        return g_failures == 0 ? 0 : 1;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: numberdesk-make-skin OUTPUT_DIR\n");
+        std::fprintf(stderr, "usage: numberdesk-make-skin OUTPUT_DIR | --icons OUTPUT_DIR\n");
         return 2;
     }
     g_out = QString::fromLocal8Bit(argv[1]);
