@@ -6,7 +6,16 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <unistd.h>
+
 int main(int argc, char **argv) {
+    // Chromium refuses to start as root with its sandbox on; an administrator who
+    // starts the program as root still gets the web panels.
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    }
+    // The embedded web views share one GL context with the window.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("NumberDesk"));
     QApplication::setApplicationDisplayName(QStringLiteral("号码管家"));

@@ -1,6 +1,34 @@
 #pragma once
 
+#include "shell/settings.h"
+
+#include <memory>
+
+class IniFile;
+class LocationDatabase;
+class ExtractionPage;
+class ResultFlow;
+class SegmentCheckPage;
+class PromotionPanel;
+class ServiceLink;
+class AccountPage;
+class DetailPage;
+class TFrmLogin;
+class TFrmReg;
+class TFrmSetParam;
+class TFrmHelp;
+class TFrmQQ;
+class TFrmManual;
+class TFrmSection;
 class TFrmMain;
+class WorkspacePage;
+class TFrmMagicAdd;
+class TFrmArea;
+class TFrmCompany;
+class TFrmNumber;
+class TFrmRemain;
+class TFrmAddition;
+class TFrmGenerate;
 
 // The program body: creates the main window, installs the pages of every subsystem
 // into it, runs its start-up steps and creates the dialogs once, in their fixed
@@ -13,5 +41,30 @@ public:
     ProgramBody &operator=(const ProgramBody &) = delete;
 
     TFrmMain *FrmMain = nullptr;
+    std::unique_ptr<IniFile> Settings;           // config.ini beside the program
+    std::unique_ptr<LocationDatabase> Database;  // param.dat, held for the whole run; null if it failed
+    StartupSettings Startup;                     // the values config.ini gave at start-up
     // Subsystems add their pages and dialogs here as members.
+    ServiceLink *Service = nullptr; // both service connections; a child of FrmMain
+    DetailPage *Details = nullptr;  // Panel6 and the "数据清零" button of Panel4
+    AccountPage *Account = nullptr; // Panel5 (the external link group sits beside it)
+    TFrmLogin *FrmLogin = nullptr;
+    TFrmReg *FrmReg = nullptr;
+    TFrmSetParam *FrmSetParam = nullptr;
+    PromotionPanel *Promotion = nullptr; // web panels, tool-bar pictures, external link; child of FrmMain
+    TFrmHelp *FrmHelp = nullptr;
+    TFrmQQ *FrmQQ = nullptr;
+    SegmentCheckPage *SegmentCheck = nullptr; // Panel1
+    ExtractionPage *Extraction = nullptr;     // Panel4
+    ResultFlow *Results = nullptr;            // result replies and downloads
+    TFrmSection *FrmSection = nullptr;
+    TFrmManual *FrmManual = nullptr;
+    WorkspacePage *Workspace = nullptr; // Panel2: the number list and its tools
+    TFrmMagicAdd *FrmMagicAdd = nullptr;
+    TFrmArea *FrmArea = nullptr;
+    TFrmCompany *FrmCompany = nullptr;
+    TFrmNumber *FrmNumber = nullptr;
+    TFrmRemain *FrmRemain = nullptr;     // "特色分拣"
+    TFrmAddition *FrmAddition = nullptr; // "增减前/后缀"
+    TFrmGenerate *FrmGenerate = nullptr; // "生成号码"
 };

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+// One workspace operation of a batch run, with the settings its window dialog would
+// hold. Steps run in the order they were given on the command line.
+struct BatchStep {
+    enum class Kind {
+        Sort,
+        Shuffle,
+        Dedupe,
+        PhoneBook,
+        RemoveNonMobile,
+        Carriers,
+        Locations,
+        Segments,
+        KeepLeading,
+        KeepTrailing,
+        DropLeading,
+        DropTrailing,
+        AddPrefix,
+        AddSuffix,
+        DeletePrefix,
+        DeleteSuffix,
+        KeepFirst,
+        Export,
+        Generate,
+        GenerateFile,
+    };
+
+    Kind kind = Kind::Sort;
+    QString option;      // the option as typed, for messages
+    QString value;       // file, folder, digit list or affix text
+    qint64 count = 0;    // keep the first N characters
+    QString removedFile; // cleaning steps: where the removed entries go (empty: nowhere)
+    std::optional<quint32> start; // shuffle and random generation: fixed generator start
+    // batch export
+    qint64 perFile = 1000;
+    qint64 fileLimit = -1; // -1: as many files as needed
+    QString baseName;
+    // generation
+    qint64 quantity = 10000;
+    bool random = false;
+    std::optional<QString> trailing;
+};
+
+// What the command line asked for.
+struct BatchCommand {
+    bool help = false;
+    bool quiet = false;
+    QStringList inputs;            // number files in order; "-" is standard input
+    std::optional<QString> output; // "-" is standard output
+    QString database;              // location database; empty: param.dat beside the program
+    std::vector<BatchStep> steps;
+};
+
+// Parses the arguments (without the program name). On a mistake returns false with
+// `error` naming the offending argument.
+bool ParseBatchArguments(const QStringList &arguments, BatchCommand *command, QString *error);
+
+// The --help text, in Chinese and English.
+QString BatchUsage();

@@ -1,0 +1,307 @@
+#include "cli/batch_runner.h"
+
+#include "common/gbk.h"
+#include "shell/location_db.h"
+#include "workspace/carrier.h"
+#include "workspace/group_table.h"
+#include "workspace/list_ops.h"
+#include "workspace/number_list.h"
+#include "workspace/affix.h"
+#include "workspace/generate.h"
+#ifndef ND_CORE_LACKS_GROUP_FILES
+#include "workspace/group_files.h"
+#else
+enum class GroupFileKind { Location, Carrier, Segment };
+#endif
+#include "workspace/location_analysis.h"
+#include "workspace/special_sort.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
+
+#include <memory>
+
+namespace {
+
+using Kind = BatchStep::Kind;
+
+class Runner {
+public:
+    Runner(const BatchCommand &command, QTextStream &messages, QTextStream &errors)
+        : m_command(command), m_messages(messages), m_errors(errors) {}
+
+    int run() {
+        for (const QString &input : m_command.inputs) {
+            if (!readInput(input)) {
+                return BatchFailed;
+            }
+        }
+        for (const BatchStep &step : m_command.steps) {
+            if (!runStep(step)) {
+                return BatchFailed;
+            }
+        }
+        if (m_command.output && !writeOutput(*m_command.output)) {
+            return BatchFailed;
+        }
+        return BatchOk;
+    }
+
+private:
+    bool fail(const QString &why) {
+        m_errors << "numberdesk-batch: " << why << Qt::endl;
+        return false;
+    }
+    void say(const QString &text) {
+        if (!m_command.quiet) {
+            m_messages << text << Qt::endl;
+        }
+    }
+
+    bool readInput(const QString &input) {
+        QString error;
+        const QString path = input == QLatin1String("-") ? QStringLiteral("/dev/stdin") : input;
+        if (!ReadNumberFile(path, m_list, &error)) {
+            return fail(error);
+        }
+        say(QStringLiteral("打开文件完成! %1 (%2 个号码 numbers in list)")
+                .arg(input == QLatin1String("-") ? QStringLiteral("<stdin>") : input)
+                .arg(m_list.size()));
+        return true;
+    }
+
+    // Standard output cannot be replaced atomically, so the list is written to a
+    // temporary file by the same writer and then copied out.
+    bool writeOutput(const QString &output) {
+        QString error;
+        if (output != QLatin1String("-")) {
+            if (!WriteNumberFile(output, m_list, &error)) {
+                return fail(error);
+            }
+            say(QStringLiteral("保存完成! %1 (%2 个号码 numbers)").arg(output).arg(m_list.size()));
+            return true;
+        }
+        QTemporaryFile temp(QDir::tempPath() + QStringLiteral("/numberdesk-batch-XXXXXX"));
+        if (!temp.open()) {
+            return fail(QStringLiteral("无法创建临时文件：%1").arg(temp.errorString()));
+        }
+        temp.close();
+        if (!WriteNumberFile(temp.fileName(), m_list, &error)) {
+            return fail(error);
+        }
+        QFile in(temp.fileName());
+        QFile out;
+        if (!in.open(QIODevice::ReadOnly) || !out.open(stdout, QIODevice::WriteOnly)) {
+            return fail(QStringLiteral("无法写入标准输出 (cannot write standard output)"));
+        }
+        while (!in.atEnd()) {
+            const QByteArray chunk = in.read(1 << 20);
+            if (out.write(chunk) != chunk.size()) {
+                return fail(QStringLiteral("无法写入标准输出 (cannot write standard output)"));
+            }
+        }
+        out.flush();
+        return true;
+    }
+
+    bool saveRemoved(const BatchStep &step, const NumberList &removed) {
+        if (step.removedFile.isEmpty()) {
+            return true;
+        }
+        QString error;
+        if (!WriteNumberFile(step.removedFile, removed, &error)) {
+            return fail(error);
+        }
+        return true;
+    }
+
+    // Writes every group of `table` as the result dialogs' save-all does, with
+    // `folder` in place of the desktop.
+    bool saveGroups(const GroupTable &table, GroupFileKind kind, const QString &folder) {
+#ifdef ND_CORE_LACKS_GROUP_FILES
+        Q_UNUSED(table);
+        Q_UNUSED(kind);
+        return fail(QStringLiteral("%1: 此版本不能保存分组文件 (saving group files is not available in this build)")
+                        .arg(folder));
+#else
+        QString error;
+        if (!SaveAllGroups(table, kind, folder, {}, &error)) {
+            return fail(error);
+        }
+        return true;
+#endif
+    }
+
+    const LocationDatabase *database() {
+        if (!m_database) {
+            const QString path = m_command.database.isEmpty()
+                                     ? QCoreApplication::applicationDirPath() + QStringLiteral("/param.dat")
+                                     : m_command.database;
+            QString error;
+            m_database = LocationDatabase::Open(path, &error);
+            if (!m_database) {
+                fail(QStringLiteral("无法打开归属地数据库 %1：%2").arg(path, error));
+            }
+        }
+        return m_database.get();
+    }
+
+    bool generate(const BatchStep &step, const QStringList &lines) {
+        GenerateOptions options;
+        options.quantity = step.quantity;
+        options.random = step.random;
+        options.filterTrailing = step.trailing.has_value();
+        if (step.trailing) {
+            options.trailing = TrailingPieces(*step.trailing);
+        }
+        options.seed = step.start ? *step.start : static_cast<quint64>(QDateTime::currentMSecsSinceEpoch());
+        GenerateNumbers(lines, options, m_list);
+        say(QStringLiteral("生成号码完成! (%1 个号码 numbers)").arg(m_list.size()));
+        return true;
+    }
+
+    bool runStep(const BatchStep &step) {
+        switch (step.kind) {
+        case Kind::Sort:
+            SortText(m_list);
+            say(QStringLiteral("排序完成!"));
+            return true;
+        case Kind::Shuffle: {
+            ShuffleRandom random(step.start ? *step.start : ShuffleRandom::ClockState());
+            ShuffleList(m_list, random);
+            say(QStringLiteral("打乱顺序完成!"));
+            return true;
+        }
+        case Kind::Dedupe: {
+            NumberList removed;
+            RemoveDuplicates(m_list, removed);
+            say(QStringLiteral("去重复号完成! 删除 %1 个号码 (removed), 余 %2 (left)").arg(removed.size()).arg(m_list.size()));
+            return saveRemoved(step, removed);
+        }
+        case Kind::PhoneBook: {
+            NumberList book;
+            QString error;
+            if (!ReadNumberFile(step.value, book, &error)) {
+                return fail(error);
+            }
+            NumberList removed;
+            FilterByPhoneBook(m_list, book, removed);
+            say(QStringLiteral("号码本过滤完成! 删除 %1 个号码 (removed), 余 %2 (left)")
+                    .arg(removed.size())
+                    .arg(m_list.size()));
+            return saveRemoved(step, removed);
+        }
+        case Kind::RemoveNonMobile: {
+            NumberList removed;
+            RemoveNonMobile(m_list, removed);
+            say(QStringLiteral("去非手机号完成! 删除 %1 个号码 (removed), 余 %2 (left)")
+                    .arg(removed.size())
+                    .arg(m_list.size()));
+            return saveRemoved(step, removed);
+        }
+        case Kind::Carriers: {
+            GroupTable table;
+            AnalyseCarriers(m_list, table);
+            say(QStringLiteral("运营商分析完成! %1 组 (groups)").arg(table.groupCount()));
+            return saveGroups(table, GroupFileKind::Carrier, step.value);
+        }
+        case Kind::Locations: {
+            const LocationDatabase *db = database();
+            if (!db) {
+                return false;
+            }
+            GroupTable table;
+            const LocationAnalysisStats stats = AnalyseLocations(
+                m_list,
+                [db](QByteArrayView segment, QString *province, QString *city) {
+                    const LocationRow *row = db->Find(segment);
+                    if (!row) {
+                        return false;
+                    }
+                    *province = row->province;
+                    *city = row->city;
+                    return true;
+                },
+                table);
+            say(QStringLiteral("归属地分析完成! %1 组 (groups), %2 个号码无归属地 (without location)")
+                    .arg(table.groupCount())
+                    .arg(stats.ungrouped));
+            return saveGroups(table, GroupFileKind::Location, step.value);
+        }
+        case Kind::Segments: {
+            GroupTable table;
+            SplitBySegment(m_list, table);
+            say(QStringLiteral("号码分割完成! %1 组 (groups)").arg(table.groupCount()));
+            return saveGroups(table, GroupFileKind::Segment, step.value);
+        }
+        case Kind::KeepLeading:
+        case Kind::KeepTrailing:
+        case Kind::DropLeading:
+        case Kind::DropTrailing: {
+            const bool keep = step.kind == Kind::KeepLeading || step.kind == Kind::KeepTrailing;
+            const bool leading = step.kind == Kind::KeepLeading || step.kind == Kind::DropLeading;
+            const qint64 dropped = FilterByMatch(m_list, MatchList(step.value),
+                                                 leading ? MatchSide::Leading : MatchSide::Trailing, keep);
+            say(QStringLiteral("%1%2为%3完成! 删除 %4 个号码 (removed)")
+                    .arg(keep ? QStringLiteral("保留") : QStringLiteral("滤除"),
+                         leading ? QStringLiteral("首数") : QStringLiteral("末数"), step.value)
+                    .arg(dropped));
+            return true;
+        }
+        case Kind::AddPrefix:
+        case Kind::AddSuffix: {
+            const bool front = step.kind == Kind::AddPrefix;
+            AddAffix(m_list, front ? AffixSide::Front : AffixSide::End, Gbk::encode(step.value));
+            say(QStringLiteral("添加%1为%2完成!").arg(front ? QStringLiteral("前缀") : QStringLiteral("后缀"), step.value));
+            return true;
+        }
+        case Kind::DeletePrefix:
+        case Kind::DeleteSuffix: {
+            const bool front = step.kind == Kind::DeletePrefix;
+            DeleteAffix(m_list, front ? AffixSide::Front : AffixSide::End, Gbk::encode(step.value));
+            say(QStringLiteral("删除%1为%2完成!").arg(front ? QStringLiteral("前缀") : QStringLiteral("后缀"), step.value));
+            return true;
+        }
+        case Kind::KeepFirst:
+            KeepFirst(m_list, step.count);
+            say(QStringLiteral("保留前%1位完成!").arg(step.count));
+            return true;
+        case Kind::Export: {
+            qint64 written = 0;
+            QString error;
+            if (!ExportBatches(m_list, BatchFolder(step.value), step.baseName, step.perFile, step.fileLimit, &written,
+                               &error)) {
+                return fail(error);
+            }
+            say(QStringLiteral("数量分拣完成! %1 个文件 (files)").arg(written));
+            return true;
+        }
+        case Kind::Generate:
+            return generate(step, step.value.split(QLatin1Char(';')));
+        case Kind::GenerateFile: {
+            NumberList segments;
+            QString error;
+            if (!ReadNumberFile(step.value, segments, &error)) {
+                return fail(error);
+            }
+            return generate(step, segments.texts(0, segments.size()));
+        }
+        }
+        return fail(QStringLiteral("unknown step"));
+    }
+
+    const BatchCommand &m_command;
+    QTextStream &m_messages;
+    QTextStream &m_errors;
+    NumberList m_list;
+    std::unique_ptr<LocationDatabase> m_database;
+};
+
+} // namespace
+
+int RunBatch(const BatchCommand &command, QTextStream &messages, QTextStream &errors) {
+    return Runner(command, messages, errors).run();
+}

@@ -1,0 +1,78 @@
+#include "common/web_panel.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+namespace {
+
+const char *const kFlattenScript = R"js((function () {
+    var body = document.body;
+    if (body) {
+        body.scroll = 'no';
+        body.setAttribute('scroll', 'no');
+        body.style.border = 'none';
+        body.style.margin = '0px';
+    }
+    if (document.documentElement) {
+        document.documentElement.style.overflow = 'hidden';
+    }
+    return true;
+})())js";
+
+} // namespace
+
+void FlattenWebPage(QWebEngineView *view, std::function<void()> done) {
+    QPointer<QWebEngineView> guard(view);
+    view->page()->runJavaScript(QString::fromLatin1(kFlattenScript), [guard, done](const QVariant &) {
+        if (guard && done) {
+            done();
+        }
+    });
+}
+
+WebPanel::WebPanel(QWidget *parent) : QWidget(parent) {
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+}
+
+QWebEngineView *WebPanel::view() {
+    if (!m_view) {
+        m_view = new QWebEngineView(this);
+        m_view->setObjectName(objectName().isEmpty() ? QStringLiteral("WebView")
+                                                     : objectName() + QStringLiteral("View"));
+        m_view->setContextMenuPolicy(Qt::NoContextMenu);
+        layout()->addWidget(m_view);
+        connect(m_view, &QWebEngineView::loadFinished, this, &WebPanel::DocumentComplete);
+    }
+    return m_view;
+}
+
+void WebPanel::Load(const QUrl &url) {
+    view()->load(url);
+}
+
+void WebPanel::SetAfterFlatten(std::function<void()> step) {
+    m_afterFlatten = std::move(step);
+}
+
+void WebPanel::DocumentComplete(bool ok) {
+    if (!ok) {
+        Q_EMIT flattened(false);
+        return;
+    }
+    QPointer<WebPanel> self(this);
+    FlattenWebPage(m_view, [self] {
+        if (!self) {
+            return;
+        }
+        if (self->m_afterFlatten) {
+            self->m_afterFlatten();
+        }
+        if (self) {
+            Q_EMIT self->flattened(true);
+        }
+    });
+}

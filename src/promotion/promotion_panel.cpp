@@ -1,0 +1,145 @@
+#include "promotion/promotion_panel.h"
+
+#include "common/prompter.h"
+#include "common/web_panel.h"
+#include "promotion/external_link_group.h"
+#include "promotion/promotion_rules.h"
+#include "shell/main_context.h"
+#include "shell/platform.h"
+#include "shell/skin.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QProcess>
+
+bool StartDetachedProgram(const QString &program, const QStringList &arguments) {
+    return QProcess::startDetached(program, arguments);
+}
+
+PromotionPanel::PromotionPanel(MainContext &ctx)
+    : QObject(ctx.MainWindow), ProgramFolderPath(ProgramFolder()), m_ctx(ctx) {
+    setObjectName(QStringLiteral("PromotionPanel"));
+
+    MagicWeb = new WebPanel(ctx.PanAdvert);
+    MagicWeb->setObjectName(QStringLiteral("MagicWeb"));
+    MagicWeb->setGeometry(0, 0, 781, 56);
+    MagicWeb->SetAfterFlatten([this] { MagicWebDocumentComplete(); });
+
+    MemoWeb = new WebPanel(ctx.PanMemo);
+    MemoWeb->setObjectName(QStringLiteral("MemoWeb"));
+    MemoWeb->setGeometry(1, 1, 589, 349);
+    MemoWeb->SetAfterFlatten([this] { MemoWebDocumentComplete(); });
+
+    SendPopupMenu = new QMenu(ctx.MainWindow);
+    SendPopupMenu->setObjectName(QStringLiteral("SendPopupMenu"));
+    N3 = SendPopupMenu->addAction(QStringLiteral("更换图片"));
+    N3->setObjectName(QStringLiteral("N3"));
+    HeaderPopupMenu = new QMenu(ctx.MainWindow);
+    HeaderPopupMenu->setObjectName(QStringLiteral("HeaderPopupMenu"));
+    N4 = HeaderPopupMenu->addAction(QStringLiteral("更换图片"));
+    N4->setObjectName(QStringLiteral("N4"));
+    connect(N3, &QAction::triggered, this, &PromotionPanel::N3Click);
+    connect(N4, &QAction::triggered, this, &PromotionPanel::N4Click);
+    for (QLabel *label : {ctx.LabSend, ctx.ImgHeader}) {
+        label->setContextMenuPolicy(Qt::CustomContextMenu);
+        label->installEventFilter(this);
+    }
+    connect(ctx.LabSend, &QLabel::customContextMenuRequested, this,
+            [this](const QPoint &at) { SendPopupMenu->popup(m_ctx.LabSend->mapToGlobal(at)); });
+    connect(ctx.ImgHeader, &QLabel::customContextMenuRequested, this,
+            [this](const QPoint &at) { HeaderPopupMenu->popup(m_ctx.ImgHeader->mapToGlobal(at)); });
+
+    LinkGroup = new ExternalLinkGroup(ctx, ctx.Panel5);
+}
+
+QUrl PromotionPanel::PageUrl(const QString &page) const {
+    return QUrl(QStringLiteral("http://") + m_ctx.ServiceHost + QLatin1Char(':') + QString::number(m_ctx.HttpPort) +
+                QStringLiteral("/Zunta/") + page);
+}
+
+void PromotionPanel::ShowWebPanels() {
+    MemoWeb->Load(PageUrl(QStringLiteral("memo.jsp")));
+    MagicWeb->Load(PageUrl(QStringLiteral("magic.jsp")));
+}
+
+void PromotionPanel::MagicWebDocumentComplete() {
+    m_ctx.PanAdvert->setVisible(true);
+}
+
+void PromotionPanel::MemoWebDocumentComplete() {
+    // A document completing while the window is up does not stack a second showing.
+    if (!FrmQQ || m_qqShowing) {
+        return;
+    }
+    m_qqShowing = true;
+    Popup::Exec(FrmQQ);
+    m_qqShowing = false;
+}
+
+void PromotionPanel::ChangePicture(QLabel *image, const QString &iconFolder, const QString &skinName) {
+    const QString chosen =
+        Popup::OpenFile(m_ctx.MainWindow, ProgramFolderPath + QLatin1Char('/') + iconFolder + QLatin1Char('/'),
+                        QStringLiteral("图像文件 (*.jpg)"));
+    if (chosen.isEmpty()) {
+        return;
+    }
+    // Copy beside the skin picture first, so a failure never loses the old one, and the
+    // chosen file is never removed even when it is the skin picture itself.
+    const QString target = SkinFolder() + QLatin1Char('/') + skinName;
+    const QString fresh = target + QStringLiteral(".new");
+    QFile::remove(fresh);
+    if (QFile::copy(chosen, fresh)) {
+        QFile::remove(target);
+        if (!QFile::rename(fresh, target)) {
+            QFile::remove(fresh);
+        }
+    }
+    QPixmap picture;
+    if (picture.load(chosen, "JPG") || picture.load(chosen)) {
+        image->setPixmap(picture);
+        image->setProperty("skinPicture", skinName);
+    }
+}
+
+void PromotionPanel::N3Click() {
+    ChangePicture(m_ctx.ImgSend, QStringLiteral("Icon1"), QStringLiteral("send.jpg"));
+}
+
+void PromotionPanel::N4Click() {
+    ChangePicture(m_ctx.ImgHeader, QStringLiteral("Icon2"), QStringLiteral("header.jpg"));
+}
+
+void PromotionPanel::LabSendClick() {
+    const LinkLaunch launch =
+        ResolveExternalLink(LinkGroup->SelectedKind(), LinkGroup->EdtPath->text(), ProgramFolderPath);
+    switch (launch.kind) {
+    case LinkLaunch::OpenUrl:
+        if (OpenUrl) {
+            OpenUrl(launch.url);
+        }
+        break;
+    case LinkLaunch::StartProgram:
+        if (StartProgram) {
+            StartProgram(launch.program, launch.arguments);
+        }
+        break;
+    case LinkLaunch::NotConfigured:
+        Popup::Info(m_ctx.MainWindow, QStringLiteral("此处可添加群发软件或公司网站连接!"));
+        break;
+    }
+}
+
+bool PromotionPanel::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_ctx.LabSend && event->type() == QEvent::MouseButtonRelease) {
+        auto *me = static_cast<QMouseEvent *>(event);
+        if (me->button() == Qt::LeftButton && m_ctx.LabSend->rect().contains(me->position().toPoint())) {
+            LabSendClick();
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}

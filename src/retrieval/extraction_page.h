@@ -1,0 +1,55 @@
+#pragma once
+
+#include "retrieval/retrieval_rules.h"
+
+#include <QObject>
+
+class MainContext;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QRadioButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class ServiceLink;
+class SkinButton;
+
+// The extraction page (Panel4): numbers of one province or city by carrier and
+// quantity, by leading digits or by trailing digits; the count of available numbers
+// for the carrier way; the status line, progress bar and re-download button of the
+// result download.
+class ExtractionPage : public QObject {
+    Q_OBJECT
+public:
+    ExtractionPage(MainContext &ctx, ServiceLink &link);
+
+    void TreeView1Click();
+    void ComboBox1Change();
+    void RadioClick(); // RadCompanyClick, RadFirstClick, RadLastClick
+    void Label23Click();
+    ExtractionWay Way() const;
+    // The selected node, null when none is selected.
+    QTreeWidgetItem *SelectedNode() const;
+    void SetReloadVisible(bool visible);
+
+    QLabel *Label21, *Label25, *Label26, *LabCompany, *LabOkCnt, *LabCnt, *LabFirst, *LabLast;
+    QTreeWidget *TreeView1;
+    QRadioButton *RadCompany, *RadFirst, *RadLast;
+    QComboBox *ComboBox1;
+    QLineEdit *Edit12, *EdtFirst, *EdtLast;
+    QLabel *Image10, *Label23, *Label20, *Label28;
+    SkinButton *StartButton, *ReloadButton;
+    QProgressBar *ProgressBar1;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void SendOkCnt(QTreeWidgetItem *node);
+    void OkCntReply(const QStringList &fields);
+    void QueryFirstReply(const QStringList &fields);
+
+    MainContext &m_ctx;
+    ServiceLink &m_link;
+};

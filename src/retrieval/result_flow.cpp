@@ -1,0 +1,265 @@
+#include "retrieval/result_flow.h"
+
+#include "common/message_pump.h"
+#include "common/prompter.h"
+#include "common/text_utils.h"
+#include "retrieval/extraction_page.h"
+#include "retrieval/page_helpers.h"
+#include "retrieval/retrieval_rules.h"
+#include "retrieval/segment_check_page.h"
+#include "service/protocol.h"
+#include "service/service_link.h"
+#include "shell/main_context.h"
+#include "shell/skin.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTableWidget>
+
+static const char BusyFailureText[] = "服务器繁忙,请重新下载此文件!";
+static const char PreparingText[] = "正在准备下载......";
+
+ResultFlow::ResultFlow(MainContext &ctx, ServiceLink &link, SegmentCheckPage &check, ExtractionPage &extraction)
+    : QObject(ctx.PanMain), NMHTTP1(new ResultDownload(this)), m_ctx(ctx), m_link(link), m_check(check),
+      m_extraction(extraction) {
+    connect(NMHTTP1, &ResultDownload::progress, this, &ResultFlow::NMHTTP1PacketRecvd);
+    connect(m_extraction.ReloadButton, &SkinButton::clicked, this, &ResultFlow::LabReloadClick);
+    m_link.On(QStringLiteral("filename"), [this](const QStringList &f) { FilenameReply(f); });
+    m_link.On(QStringLiteral("empty"), [this](const QStringList &f) { EmptyReply(f); });
+}
+
+void ResultFlow::AttachDetailGrid(QTableWidget *grid) {
+    m_detailGrid = grid;
+    if (grid) {
+        connect(grid, &QTableWidget::cellDoubleClicked, this, &ResultFlow::StringGrid3DblClick);
+    }
+}
+
+void ResultFlow::EnsureDetailStatus() {
+    QWidget *page = m_ctx.Panel6;
+    if (m_label47 || !page) {
+        return;
+    }
+    m_label47 = page->findChild<QLabel *>(QStringLiteral("Label47"));
+    if (!m_label47) {
+        m_label47 = MakeLabel(page, QStringLiteral("Label47"), QString(), QRect(412, 406, 176, 20));
+        m_label47->setStyleSheet(QStringLiteral("color: #c00000;"));
+        m_label47->hide();
+    }
+    m_progressBar3 = page->findChild<QProgressBar *>(QStringLiteral("ProgressBar3"));
+    if (!m_progressBar3) {
+        m_progressBar3 = new QProgressBar(page);
+        m_progressBar3->setObjectName(QStringLiteral("ProgressBar3"));
+        m_progressBar3->setGeometry(412, 408, 176, 16);
+        m_progressBar3->hide();
+    }
+}
+
+QList<QLabel *> ResultFlow::StatusLabels() {
+    EnsureDetailStatus();
+    QList<QLabel *> labels{m_extraction.Label28, m_check.Label44};
+    if (m_label47) {
+        labels << m_label47;
+    }
+    return labels;
+}
+
+QList<QProgressBar *> ResultFlow::ProgressBars() {
+    EnsureDetailStatus();
+    QList<QProgressBar *> bars{m_extraction.ProgressBar1, m_check.ProgressBar2};
+    if (m_progressBar3) {
+        bars << m_progressBar3;
+    }
+    return bars;
+}
+
+void ResultFlow::SetStatus(const QList<QLabel *> &labels, const QString &text, bool show) {
+    for (QLabel *label : labels) {
+        label->setText(text);
+        if (show) {
+            label->show();
+        }
+    }
+}
+
+bool ResultFlow::RefuseWhileBusy() {
+    if (!NMHTTP1->Busy()) {
+        return false;
+    }
+    Popup::Info(m_ctx.PanMain, QStringLiteral("正在下载另一个文件,请等待其完成后再下载!"));
+    return true;
+}
+
+void ResultFlow::ShowBusyFailure(const QList<QLabel *> &labels) {
+    m_ctx.SetBusy(false);
+    SetStatus(labels, QString::fromUtf8(BusyFailureText));
+    m_extraction.SetReloadVisible(true);
+}
+
+bool ResultFlow::StartResultDownload(const QString &chosenName, const QString &url, QString *error) {
+    if (!NMHTTP1->Fetch(QUrl(url), LocalBodyFile(chosenName), error)) {
+        return false;
+    }
+    NMHTTP1Success();
+    return true;
+}
+
+void ResultFlow::EmptyReply(const QStringList &fields) {
+    QString message;
+    if (!ReplyField(fields, 1, &message, m_ctx.PanMain)) {
+        return;
+    }
+    if (!message.isEmpty()) {
+        Popup::Info(m_ctx.PanMain, message);
+    }
+    m_ctx.SetBusy(false);
+    m_extraction.Label28->hide();
+    m_check.Label44->hide();
+}
+
+void ResultFlow::FilenameReply(const QStringList &fields) {
+    m_extraction.Label28->hide();
+    m_check.Label44->hide();
+    QString proposed, count, charged;
+    if (!ReplyField(fields, 1, &proposed, m_ctx.PanMain) || !ReplyField(fields, 2, &count, m_ctx.PanMain)) {
+        return;
+    }
+    ResultCount = count;
+    if (!ReplyField(fields, 3, &charged, m_ctx.PanMain)) {
+        return;
+    }
+    qint64 amount = 0;
+    if (!ParseStrictInt(charged, &amount)) {
+        Popup::Error(m_ctx.PanMain, NotAnIntegerMessage(charged));
+        return;
+    }
+    m_ctx.Balance -= amount;
+    if (m_ctx.Label30) {
+        m_ctx.Label30->setText(QStringLiteral("余额：") + QString::number(m_ctx.Balance));
+    }
+    if (RefuseWhileBusy()) {
+        m_link.Send(Cmd::Refuse(m_ctx.UserName, m_ctx.UserPassword));
+        return;
+    }
+    // The service's name is only a proposal: it never picks the folder.
+    const QString chosen =
+        Popup::SaveFile(m_ctx.PanMain, QFileInfo(proposed).fileName(), QStringLiteral("号码文件(*.txt)"));
+    if (chosen.isEmpty()) {
+        m_link.Send(Cmd::Refuse(m_ctx.UserName, m_ctx.UserPassword));
+        m_ctx.SetBusy(false);
+        return;
+    }
+    const QList<QLabel *> pageLabels{m_extraction.Label28, m_check.Label44};
+    SetStatus(pageLabels, QString::fromUtf8(PreparingText));
+    m_extraction.SetReloadVisible(false);
+    ResultFilePath = chosen;
+    const QString url = ResultUrl(m_ctx.ServiceHost, m_ctx.HttpPort, m_ctx.UserName);
+    QString error;
+    if (StartResultDownload(chosen, url, &error)) {
+        return;
+    }
+    if (m_ctx.Memo1) {
+        m_ctx.Memo1->appendPlainText(error);
+    }
+    SetStatus(pageLabels, QStringLiteral("请等待......"));
+    DelayWithMessages(m_retryDelayMs);
+    for (QLabel *label : pageLabels) {
+        label->hide();
+    }
+    if (StartResultDownload(chosen, url, &error)) {
+        return;
+    }
+    if (m_ctx.Memo1) {
+        m_ctx.Memo1->appendPlainText(error);
+    }
+    m_extraction.ProgressBar1->hide();
+    m_check.ProgressBar2->hide();
+    ShowBusyFailure(pageLabels);
+}
+
+void ResultFlow::NMHTTP1PacketRecvd(qint64 received, qint64 total) {
+    if (!m_ctx.LoggedIn) {
+        return;
+    }
+    for (QLabel *label : StatusLabels()) {
+        label->hide();
+    }
+    for (QProgressBar *bar : ProgressBars()) {
+        ShowTransfer(bar, received, total);
+    }
+}
+
+void ResultFlow::NMHTTP1Success() {
+    if (!m_ctx.LoggedIn) {
+        return;
+    }
+    for (QProgressBar *bar : ProgressBars()) {
+        bar->hide();
+    }
+    SetStatus(StatusLabels(), QStringLiteral("接收完成，共") + ResultCount + QStringLiteral("个号码!"));
+    m_check.SetFiltersVisible(false);
+    m_link.Send(Cmd::End(m_ctx.UserName, m_ctx.UserPassword));
+    m_extraction.ComboBox1->setEditText(QString());
+    m_extraction.LabOkCnt->hide();
+    m_ctx.SetBusy(false);
+    m_check.List.LabDeleteAllClick();
+}
+
+void ResultFlow::LabReloadClick() {
+    if (RefuseWhileBusy()) {
+        return;
+    }
+    m_ctx.SetBusy(true);
+    SetStatus(StatusLabels(), QString::fromUtf8(PreparingText), false);
+    m_extraction.SetReloadVisible(false);
+    if (ResultFilePath.isEmpty()) {
+        m_ctx.SetBusy(false); // nothing to fetch again: do not leave the page disabled
+        return;
+    }
+    QString error;
+    if (StartResultDownload(ResultFilePath, ResultUrl(m_ctx.ServiceHost, m_ctx.HttpPort, m_ctx.UserName), &error)) {
+        return;
+    }
+    if (m_ctx.Memo1) {
+        m_ctx.Memo1->appendPlainText(error);
+    }
+    for (QProgressBar *bar : ProgressBars()) {
+        bar->hide();
+    }
+    ShowBusyFailure(StatusLabels());
+}
+
+void ResultFlow::StringGrid3DblClick() {
+    if (!m_detailGrid) {
+        return;
+    }
+    const int r = m_detailGrid->currentRow();
+    if (r < 1 || r >= m_detailGrid->rowCount() - 1) {
+        return;
+    }
+    auto cell = [this, r](int column) {
+        QTableWidgetItem *item = m_detailGrid->item(r, column);
+        return item ? item->text() : QString();
+    };
+    const QString stamp = HistoryStamp(cell(6));
+    if (!HistoryStampAllowed(stamp)) {
+        Popup::Info(m_detailGrid, QStringLiteral("此功能不支持2011年01月12日前的数据!"));
+        return;
+    }
+    if (RefuseWhileBusy()) {
+        return;
+    }
+    const QString chosen =
+        Popup::SaveFile(m_detailGrid, m_ctx.UserName + QLatin1Char('_') + stamp, QStringLiteral("号码文件(*.txt)"));
+    if (chosen.isEmpty()) {
+        return;
+    }
+    ResultCount = cell(4);
+    QString error;
+    if (!StartResultDownload(chosen, HistoryUrl(m_ctx.ServiceHost, m_ctx.HttpPort, m_ctx.UserName, stamp), &error)) {
+        Popup::Error(m_detailGrid, error);
+    }
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "retrieval/result_download.h"
+
+#include <QObject>
+#include <QString>
+
+class ExtractionPage;
+class MainContext;
+class QLabel;
+class QProgressBar;
+class QTableWidget;
+class SegmentCheckPage;
+class ServiceLink;
+
+// How every retrieval result reaches the user: the "filename" reply (save dialog, the
+// download with one retry), the "empty" reply, progress and completion on the three
+// pages, the re-download button, and the re-download of an earlier purchase from the
+// detail grid.
+class ResultFlow : public QObject {
+    Q_OBJECT
+public:
+    ResultFlow(MainContext &ctx, ServiceLink &link, SegmentCheckPage &check, ExtractionPage &extraction);
+
+    // The detail page's grid: a double click fetches a history file again.
+    void AttachDetailGrid(QTableWidget *grid);
+    // The wait before the one automatic retry (5000 ms).
+    void SetRetryDelay(int ms) { m_retryDelayMs = ms; }
+
+    // Fetches `url` into the local body file of `chosenName`; completion steps follow a
+    // successful transfer. False with `*error` when the transfer failed.
+    bool StartResultDownload(const QString &chosenName, const QString &url, QString *error);
+    void FilenameReply(const QStringList &fields);
+    void EmptyReply(const QStringList &fields);
+    void NMHTTP1PacketRecvd(qint64 received, qint64 total);
+    void NMHTTP1Success();
+    void LabReloadClick();
+    void StringGrid3DblClick();
+
+    QString ResultCount;
+    QString ResultFilePath;
+    ResultDownload *NMHTTP1;
+
+private:
+    QList<QLabel *> StatusLabels(); // Label28, Label44, Label47
+    QList<QProgressBar *> ProgressBars();
+    // The detail page's status line and progress bar, made when the page has none.
+    void EnsureDetailStatus();
+    void SetStatus(const QList<QLabel *> &labels, const QString &text, bool show = true);
+    // Shows why a second transfer cannot start now; true when one is running.
+    bool RefuseWhileBusy();
+    void ShowBusyFailure(const QList<QLabel *> &labels);
+
+    MainContext &m_ctx;
+    ServiceLink &m_link;
+    SegmentCheckPage &m_check;
+    ExtractionPage &m_extraction;
+    QTableWidget *m_detailGrid = nullptr;
+    QLabel *m_label47 = nullptr;
+    QProgressBar *m_progressBar3 = nullptr;
+    int m_retryDelayMs = 5000;
+};

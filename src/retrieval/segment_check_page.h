@@ -1,0 +1,57 @@
+#pragma once
+
+#include "retrieval/segment_list.h"
+
+#include <QObject>
+
+class FtpClient;
+class MainContext;
+class QLabel;
+class QProgressBar;
+class QTableWidget;
+class ServiceLink;
+class SkinButton;
+class TFrmManual;
+class TFrmSection;
+
+// The segment-check page (Panel1): the three function buttons, the segment list with
+// its buttons, the status line and progress bar, and the file check (choose a number
+// file, upload it by FTP, start its check).
+class SegmentCheckPage : public QObject {
+    Q_OBJECT
+public:
+    SegmentCheckPage(MainContext &ctx, ServiceLink &link);
+
+    // Set by the program body once the dialogs exist.
+    TFrmSection *FrmSection = nullptr;
+    TFrmManual *FrmManual = nullptr;
+
+    void LabFuncBtn1Click();
+    void LabFuncBtn2Click();
+    void LabFuncBtn3Click();
+    void LabApplyClick();
+    void LabFiltersClick();
+    // Upload events of the FTP client.
+    void NMFTP2PacketSent(qint64 done, qint64 total);
+    void NMFTP2TransactionStop(bool ok);
+    // Shows or hides the start-check button "开始检测".
+    void SetFiltersVisible(bool visible);
+    // The FTP client of the file check, created on first use and kept.
+    FtpClient *Ftp() const { return m_ftp; }
+
+    SegmentList List;
+    QTableWidget *StringGrid1;
+    SkinButton *FuncBtn1, *FuncBtn2, *FuncBtn3;
+    SkinButton *ApplyButton, *DeleteButton, *DeleteAllButton, *FiltersButton;
+    QLabel *Label44;
+    QProgressBar *ProgressBar2;
+
+private:
+    void FilterFileReply(const QStringList &fields);
+    void Query7Reply(const QStringList &fields);
+    SkinButton *MakeFunctionButton(int index, const QString &caption, const QString &subCaption, int top);
+
+    MainContext &m_ctx;
+    ServiceLink &m_link;
+    FtpClient *m_ftp = nullptr;
+};

@@ -1,0 +1,129 @@
+#include "retrieval/segment_list.h"
+
+#include "retrieval/retrieval_rules.h"
+
+#include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+
+namespace {
+
+const QColor FixedColour(243, 242, 241);
+
+// Cells are drawn centred on one line; the selected data row is yellow with teal
+// text, the fixed row and column keep the fixed colour.
+class SegmentGridDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+        auto *grid = static_cast<QTableWidget *>(parent());
+        QColor background = Qt::white;
+        QColor text = Qt::black;
+        if (index.row() == 0 || index.column() == 0) {
+            background = FixedColour;
+        } else if (index.row() == grid->currentRow()) {
+            background = QColor(255, 255, 0);
+            text = QColor(0, 128, 128);
+        }
+        painter->save();
+        painter->fillRect(option.rect, background);
+        painter->setPen(index.row() == 0 || index.column() == 0 ? QColor(Qt::gray) : QColor(220, 220, 220));
+        painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
+        painter->setPen(text);
+        painter->drawText(option.rect, Qt::AlignCenter | Qt::TextSingleLine, index.data().toString());
+        painter->restore();
+    }
+};
+
+} // namespace
+
+QTableWidget *SegmentList::CreateGrid(QWidget *parent) {
+    auto *grid = new QTableWidget(2, 2, parent);
+    grid->setObjectName(QStringLiteral("StringGrid1"));
+    grid->horizontalHeader()->hide();
+    grid->verticalHeader()->hide();
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setShowGrid(false);
+    grid->setColumnWidth(0, 30);
+    grid->setColumnWidth(1, 200);
+    grid->verticalHeader()->setDefaultSectionSize(22);
+    grid->setItemDelegate(new SegmentGridDelegate(grid));
+    grid->setItem(0, 1, new QTableWidgetItem(QStringLiteral("号码段")));
+    // Redraw the whole rows when the selection moves: the highlight is per row.
+    QObject::connect(grid, &QTableWidget::currentCellChanged, grid, [grid] { grid->viewport()->update(); });
+    return grid;
+}
+
+int SegmentList::Count() const {
+    return StringGrid1->rowCount() - 2;
+}
+
+bool SegmentList::Full() const {
+    return StringGrid1->rowCount() >= SegmentLimit + 2;
+}
+
+QStringList SegmentList::Segments() const {
+    QStringList out;
+    for (int row = 1; row <= Count(); ++row) {
+        QTableWidgetItem *item = StringGrid1->item(row, 1);
+        out << (item ? item->text() : QString());
+    }
+    return out;
+}
+
+bool SegmentList::SegmentInList(const QString &segment, bool *ok) const {
+    QStringList listed;
+    for (int row = 1; row < StringGrid1->rowCount(); ++row) {
+        QTableWidgetItem *item = StringGrid1->item(row, 1);
+        listed << (item ? item->text() : QString());
+    }
+    return ::SegmentInList(listed, segment, ok);
+}
+
+void SegmentList::SetCell(int row, int column, const QString &text) {
+    QTableWidgetItem *item = StringGrid1->item(row, column);
+    if (!item) {
+        item = new QTableWidgetItem;
+        StringGrid1->setItem(row, column, item);
+    }
+    item->setText(text);
+}
+
+void SegmentList::AppendSegmentRow(const QString &text) {
+    StringGrid1->setRowCount(StringGrid1->rowCount() + 1);
+    const int row = StringGrid1->rowCount() - 2;
+    SetCell(row, 0, QString::number(row));
+    SetCell(row, 1, text);
+}
+
+void SegmentList::LabDeleteClick() {
+    const int rows = StringGrid1->rowCount();
+    if (rows <= 2) {
+        return;
+    }
+    const int r = StringGrid1->currentRow();
+    if (r < 1) {
+        return; // no row chosen: nothing to remove
+    }
+    if (r <= rows - 2) {
+        for (int k = r; k <= rows - 2; ++k) {
+            QTableWidgetItem *below = StringGrid1->item(k + 1, 1);
+            SetCell(k, 1, below ? below->text() : QString());
+        }
+    }
+    SetCell(rows - 2, 0, QString());
+    SetCell(rows - 2, 1, QString());
+    StringGrid1->setRowCount(rows - 1);
+}
+
+void SegmentList::LabDeleteAllClick() {
+    for (int row = 1; row < StringGrid1->rowCount(); ++row) {
+        SetCell(row, 0, QString());
+        SetCell(row, 1, QString());
+    }
+    StringGrid1->setRowCount(2);
+}

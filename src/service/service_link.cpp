@@ -1,0 +1,293 @@
+#include "service/service_link.h"
+
+#include "common/gbk.h"
+#include "common/prompter.h"
+#include "service/protocol.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+constexpr int kTimerInterval = 10000;
+} // namespace
+
+ServiceLink::ServiceLink(MainContext &ctx, QObject *parent) : QObject(parent), m_ctx(ctx) {
+    ClientSocket1 = new QTcpSocket(this);
+    ClientSocket1->setObjectName(QStringLiteral("ClientSocket1"));
+    ClientSocket2 = new QTcpSocket(this);
+    ClientSocket2->setObjectName(QStringLiteral("ClientSocket2"));
+    Timer2 = new QTimer(this);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
+    Timer2->setInterval(kTimerInterval);
+    Timer3 = new QTimer(this);
+    Timer3->setObjectName(QStringLiteral("Timer3"));
+    Timer3->setInterval(kTimerInterval);
+    connect(Timer2, &QTimer::timeout, this, &ServiceLink::Timer2Timer);
+    connect(Timer3, &QTimer::timeout, this, &ServiceLink::Timer3Timer);
+
+    connect(ClientSocket1, &QTcpSocket::connected, this, &ServiceLink::ClientSocket1Connect);
+    connect(ClientSocket1, &QTcpSocket::disconnected, this, &ServiceLink::ClientSocket1Disconnect);
+    connect(ClientSocket1, &QTcpSocket::errorOccurred, this,
+            [this](QAbstractSocket::SocketError e) { ClientSocket1Error(static_cast<int>(e)); });
+    connect(ClientSocket1, &QTcpSocket::readyRead, this, &ServiceLink::ClientSocket1Read);
+    // Errors of the balance channel are absorbed: it is reopened by the reconnect timer.
+    connect(ClientSocket2, &QTcpSocket::readyRead, this, &ServiceLink::ClientSocket2Read);
+
+    EndProgram = [] {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    };
+    ProgramPath = QCoreApplication::applicationFilePath();
+
+    On(QStringLiteral("advert"), [this](const QStringList &f) { AdvertReply(f); });
+    On(QStringLiteral("close"), [this](const QStringList &f) { CloseReply(f); });
+
+    if (m_ctx.Image5) {
+        m_ctx.Image5->setToolTip(QStringLiteral("刷新余额"));
+        m_ctx.Image5->installEventFilter(this);
+    }
+}
+
+ServiceLink::~ServiceLink() {
+    m_closed = true;
+    ClientSocket1->abort();
+    ClientSocket2->abort();
+}
+
+void ServiceLink::UseTimers(QTimer *reconnect, QTimer *keepAlive) {
+    const bool reconnectRunning = Timer2->isActive() || reconnect->isActive();
+    const bool keepAliveRunning = Timer3->isActive() || keepAlive->isActive();
+    delete Timer2;
+    delete Timer3;
+    Timer2 = reconnect;
+    Timer3 = keepAlive;
+    connect(Timer2, &QTimer::timeout, this, &ServiceLink::Timer2Timer);
+    connect(Timer3, &QTimer::timeout, this, &ServiceLink::Timer3Timer);
+    if (reconnectRunning && !Timer2->isActive()) {
+        Timer2->start();
+    }
+    if (keepAliveRunning && !Timer3->isActive()) {
+        Timer3->start();
+    }
+}
+
+void ServiceLink::Start() {
+    m_closed = false;
+    ConnectServiceSocket();
+    Timer2->start();
+}
+
+void ServiceLink::ConnectServiceSocket() {
+    switch (ClientSocket1->state()) {
+    case QAbstractSocket::UnconnectedState:
+        break;
+    case QAbstractSocket::ClosingState:
+        ClientSocket1->abort();
+        break;
+    default:
+        return; // established, or an attempt is under way
+    }
+    ClientSocket1->connectToHost(m_ctx.ServiceHost, static_cast<quint16>(m_ctx.ServicePort));
+}
+
+void ServiceLink::OpenBalanceChannel() {
+    if (m_closed) {
+        return;
+    }
+    switch (ClientSocket2->state()) {
+    case QAbstractSocket::UnconnectedState:
+        break;
+    case QAbstractSocket::ClosingState:
+        ClientSocket2->abort();
+        break;
+    default:
+        return;
+    }
+    ClientSocket2->connectToHost(m_ctx.ServiceHost, static_cast<quint16>(m_ctx.BalancePort));
+}
+
+bool ServiceLink::IsConnected() const {
+    return ClientSocket1->state() == QAbstractSocket::ConnectedState;
+}
+
+void ServiceLink::Send(const QString &command) {
+    if (!IsConnected()) {
+        return;
+    }
+    ClientSocket1->write(Gbk::encode(command));
+}
+
+void ServiceLink::SendBalance(const QString &command) {
+    if (ClientSocket2->state() != QAbstractSocket::ConnectedState) {
+        return;
+    }
+    ClientSocket2->write(Gbk::encode(command));
+}
+
+void ServiceLink::On(const QString &word, Reaction reaction) {
+    m_reactions[word].append(std::move(reaction));
+}
+
+void ServiceLink::PollBalance() {
+    SendBalance(Cmd::Money(m_ctx.UserName, m_ctx.UserPassword));
+}
+
+void ServiceLink::Image5Click() {
+    SendBalance(Cmd::Money(m_ctx.UserName, m_ctx.UserPassword));
+}
+
+void ServiceLink::CloseConnections() {
+    m_closed = true;
+    ClientSocket1->close();
+    ClientSocket2->close();
+}
+
+void ServiceLink::SetState(const QString &text, const QString &colour) {
+    if (m_ctx.Label24) {
+        m_ctx.Label24->setText(text);
+        m_ctx.Label24->setStyleSheet(QStringLiteral("color: %1;").arg(colour));
+    }
+}
+
+void ServiceLink::ClientSocket1Connect() {
+    Send(Cmd::Advert(m_ctx.ProtocolVersion));
+    SetState(QStringLiteral("已连接服务器!"), QStringLiteral("white"));
+    if (!Timer3->isActive()) {
+        Timer3->start();
+    }
+}
+
+void ServiceLink::ClientSocket1Disconnect() {
+    SetState(QStringLiteral("服务器已断开!"), QStringLiteral("yellow"));
+}
+
+void ServiceLink::ClientSocket1Error(int socketError) {
+    // Every error is absorbed; only a refused connection shows in the status line.
+    if (socketError == QAbstractSocket::ConnectionRefusedError) {
+        SetState(QStringLiteral("连接服务器失败!"), QStringLiteral("yellow"));
+    }
+}
+
+void ServiceLink::Timer2Timer() {
+    if (m_closed) {
+        return;
+    }
+    if (!IsConnected()) {
+        ConnectServiceSocket();
+    }
+    if (m_ctx.LoggedIn && ClientSocket2->state() != QAbstractSocket::ConnectedState) {
+        OpenBalanceChannel();
+    }
+}
+
+void ServiceLink::Timer3Timer() {
+    Send(Cmd::KeepAlive());
+}
+
+void ServiceLink::ClientSocket1Read() {
+    const QByteArray bytes = ClientSocket1->readAll();
+    if (bytes.isEmpty()) {
+        return;
+    }
+    DispatchMessage(Gbk::decode(bytes));
+}
+
+void ServiceLink::DispatchMessage(const QString &text) {
+    const QStringList fields = Cmd::SplitReply(text);
+    const QString &word = fields.first();
+    if (text != QLatin1String("#") && word != QLatin1String("number") && m_ctx.Memo1) {
+        m_ctx.Memo1->appendPlainText(text);
+    }
+    const auto it = m_reactions.constFind(word);
+    if (it == m_reactions.constEnd()) {
+        return;
+    }
+    // A copy: a reaction may register further reactions while it runs.
+    const QList<Reaction> reactions = it.value();
+    for (const Reaction &reaction : reactions) {
+        RunGuarded([&] { reaction(fields); });
+    }
+}
+
+void ServiceLink::RunGuarded(const std::function<void()> &step) {
+    try {
+        step();
+    } catch (const Cmd::MalformedReply &e) {
+        Popup::Error(m_ctx.MainWindow, e.message());
+    } catch (const std::exception &e) {
+        Popup::Error(m_ctx.MainWindow, QString::fromUtf8(e.what()));
+    }
+}
+
+void ServiceLink::ClientSocket2Read() {
+    const QByteArray bytes = ClientSocket2->readAll();
+    if (bytes.isEmpty()) {
+        return;
+    }
+    const QStringList fields = Cmd::SplitReply(Gbk::decode(bytes));
+    if (fields.first() == QLatin1String("money")) {
+        RunGuarded([&] { MoneyReply(fields); });
+    }
+}
+
+void ServiceLink::MoneyReply(const QStringList &fields) {
+    const QString value = Cmd::Field(fields, 1);
+    if (value == QLatin1String("exit")) {
+        EndProgram();
+        return;
+    }
+    m_ctx.Balance = Cmd::ToInt(value);
+    if (m_ctx.Label30) {
+        m_ctx.Label30->setText(QStringLiteral("余额：") + QString::number(m_ctx.Balance));
+    }
+}
+
+void ServiceLink::AdvertReply(const QStringList &fields) {
+    const QString indicator = Cmd::Field(fields, 2);
+    if (indicator.isEmpty()) {
+        if (m_ctx.Label43) {
+            m_ctx.Label43->setText(QStringLiteral("(已是最新版本)"));
+        }
+        return;
+    }
+    // The service demands an update: hand over to the updater and end.
+    if (CloseSplash) {
+        CloseSplash();
+    }
+    const QFileInfo program(ProgramPath);
+    const QString folder = QDir::toNativeSeparators(program.absolutePath() + QLatin1Char('/'));
+    const QString updater = folder + QStringLiteral("up");
+    if (!QProcess::startDetached(updater, {program.fileName()}, folder)) {
+        Popup::Error(m_ctx.MainWindow, QStringLiteral("无法启动升级程序: ") + updater);
+    }
+    if (m_ctx.MainWindow) {
+        m_ctx.MainWindow->hide();
+        m_ctx.MainWindow->close();
+    }
+    CloseConnections();
+    EndProgram();
+}
+
+void ServiceLink::CloseReply(const QStringList &) {
+    if (m_ctx.MainWindow) {
+        m_ctx.MainWindow->close();
+    }
+}
+
+bool ServiceLink::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_ctx.Image5 && event->type() == QEvent::MouseButtonRelease) {
+        Image5Click();
+    }
+    return QObject::eventFilter(watched, event);
+}

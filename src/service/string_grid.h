@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QStringList>
+#include <QStyledItemDelegate>
+
+class QTableWidget;
+
+// The account and detail grids are string grids in the program's sense: row 0 is the
+// fixed header row and belongs to the row count, and the grid always ends with one empty
+// row, so an empty grid has two rows. These helpers keep that shape on a QTableWidget.
+namespace StringGrid {
+
+// Sets the column count, the header row (row 0) and the column widths, and leaves the
+// grid empty (header plus one empty row). Whole-row selection, one row at a time.
+void Setup(QTableWidget *grid, const QStringList &headers, const QList<int> &widths);
+// Empties every cell below the header and sets the row count to 2.
+void Clear(QTableWidget *grid);
+// Grows the grid by one row; the row before the last receives its own row number in
+// column 0 and `values` in the columns after it.
+void AppendRow(QTableWidget *grid, const QStringList &values);
+// The text of a cell, empty when the cell holds nothing.
+QString Cell(const QTableWidget *grid, int row, int column);
+
+} // namespace StringGrid
+
+// Paints every cell of a string grid: a cell of the selected row that is neither in
+// column 0 nor in the header row gets a yellow background and teal text; every other cell
+// keeps the grid's normal colours. The text is drawn on one line, centred both ways.
+class StringGridDrawCell : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+};

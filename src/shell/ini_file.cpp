@@ -1,0 +1,183 @@
+#include "shell/ini_file.h"
+
+#include "common/gbk.h"
+#include "common/text_utils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <utility>
+
+namespace {
+
+struct IniLine {
+    QByteArray raw;  // the line as stored, without its line break
+    QString section; // set on a section line
+    QString key;     // set on a key line
+    QString value;   // the value of a key line
+    bool isSection = false;
+    bool isKey = false;
+};
+
+struct IniText {
+    QList<IniLine> lines;
+    QByteArray lineBreak = "\r\n";
+};
+
+bool SameName(const QString &a, const QString &b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+QString UnquoteValue(QString value) {
+    if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"')) {
+        value = value.mid(1, value.size() - 2);
+    }
+    return value;
+}
+
+IniLine ParseLine(QByteArray raw) {
+    IniLine line;
+    line.raw = std::move(raw);
+    // Decoded before looking for the brackets: GBK trail bytes include '[' and ']'.
+    const QString text = TrimControl(Gbk::decode(line.raw));
+    if (text.startsWith(u';')) {
+        return line;
+    }
+    if (text.startsWith(u'[')) {
+        qsizetype close = text.indexOf(u']');
+        line.isSection = true;
+        line.section = TrimControl(text.mid(1, close < 0 ? -1 : close - 1));
+        return line;
+    }
+    const qsizetype eq = text.indexOf(u'=');
+    if (eq > 0) {
+        line.isKey = true;
+        line.key = TrimControl(text.left(eq));
+        line.value = UnquoteValue(TrimControl(text.mid(eq + 1)));
+    }
+    return line;
+}
+
+IniText ParseIni(const QByteArray &bytes) {
+    IniText ini;
+    if (!bytes.contains("\r\n") && bytes.contains('\n')) {
+        ini.lineBreak = "\n";
+    }
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0) {
+            end = bytes.size();
+        }
+        QByteArray raw = bytes.mid(start, end - start);
+        if (raw.endsWith('\r')) {
+            raw.chop(1);
+        }
+        ini.lines.append(ParseLine(std::move(raw)));
+        start = end + 1;
+    }
+    return ini;
+}
+
+// The index of the first line of the first section named `section`, or -1.
+qsizetype FindSection(const IniText &ini, const QString &section) {
+    for (qsizetype i = 0; i < ini.lines.size(); ++i) {
+        if (ini.lines[i].isSection && SameName(ini.lines[i].section, section)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+IniFile::IniFile(QString path) : m_path(std::move(path)) {}
+
+QString IniFile::ReadString(const QString &section, const QString &key, const QString &def) const {
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return def;
+    }
+    const IniText ini = ParseIni(file.readAll());
+    const qsizetype head = FindSection(ini, TrimControl(section));
+    if (head < 0) {
+        return def;
+    }
+    const QString wanted = TrimControl(key);
+    for (qsizetype i = head + 1; i < ini.lines.size() && !ini.lines[i].isSection; ++i) {
+        if (ini.lines[i].isKey && SameName(ini.lines[i].key, wanted)) {
+            return ini.lines[i].value;
+        }
+    }
+    return def;
+}
+
+bool IniFile::WriteString(const QString &section, const QString &key, const QString &value) {
+    m_error.clear();
+    const QString shownPath = QDir::toNativeSeparators(m_path);
+    const QFileInfo info(m_path);
+    QByteArray old;
+    if (info.exists()) {
+        constexpr auto anyWrite = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+        if (!info.isFile() || !(info.permissions() & anyWrite) || !info.isWritable()) {
+            m_error = QStringLiteral("无法写入文件 %1：文件只读或不可写").arg(shownPath);
+            return false;
+        }
+        QFile file(m_path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            m_error = QStringLiteral("无法读取文件 %1：%2").arg(shownPath, file.errorString());
+            return false;
+        }
+        old = file.readAll();
+    }
+
+    IniText ini = ParseIni(old);
+    const QString sectionName = TrimControl(section);
+    const QString keyName = TrimControl(key);
+    QString oneLine = value;
+    const qsizetype lineEnd = oneLine.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
+    if (lineEnd >= 0) {
+        oneLine.truncate(lineEnd);
+    }
+    IniLine keyLine = ParseLine(Gbk::encode(keyName) + '=' + Gbk::encode(oneLine));
+
+    const qsizetype head = FindSection(ini, sectionName);
+    if (head < 0) {
+        ini.lines.append(ParseLine('[' + Gbk::encode(sectionName) + ']'));
+        ini.lines.append(std::move(keyLine));
+    } else {
+        qsizetype lastContent = head;
+        qsizetype found = -1;
+        for (qsizetype i = head + 1; i < ini.lines.size() && !ini.lines[i].isSection; ++i) {
+            if (ini.lines[i].isKey && SameName(ini.lines[i].key, keyName)) {
+                found = i;
+                break;
+            }
+            if (!TrimControl(Gbk::decode(ini.lines[i].raw)).isEmpty()) {
+                lastContent = i;
+            }
+        }
+        if (found >= 0) {
+            ini.lines[found] = std::move(keyLine);
+        } else {
+            ini.lines.insert(lastContent + 1, std::move(keyLine));
+        }
+    }
+
+    QByteArray bytes;
+    bytes.reserve(old.size() + 64);
+    for (const IniLine &line : std::as_const(ini.lines)) {
+        bytes += line.raw;
+        bytes += ini.lineBreak;
+    }
+    QSaveFile out(m_path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+        m_error = QStringLiteral("无法写入文件 %1：%2").arg(shownPath, out.errorString());
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,161 @@
+#include "workspace/frm_addition.h"
+
+#include "common/gbk.h"
+#include "common/prompter.h"
+#include "shell/skin.h"
+#include "workspace/affix.h"
+#include "workspace/frm_remain_check_box.h"
+#include "workspace/workspace_page.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+
+namespace {
+
+template <typename T> T *Named(T *widget, const QString &name, const QRect &geometry) {
+    widget->setObjectName(name);
+    widget->setGeometry(geometry);
+    return widget;
+}
+
+} // namespace
+
+TFrmAddition::TFrmAddition(WorkspacePage &page, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_page(page) {
+    setObjectName(QStringLiteral("FrmAddition"));
+    setFixedSize(282, 213);
+    setModal(true);
+
+    Image1 = MakeImage(this, QStringLiteral("Image1"), QRect(0, 0, 282, 213));
+    Image1->setScaledContents(true);
+    LoadSkinImage(Image1, QStringLiteral("bg_login.jpg"));
+
+    Label2 = Named(new QLabel(QStringLiteral("增减前/后缀"), this), QStringLiteral("Label2"), QRect(8, 0, 200, 16));
+    Label2->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
+
+    CheckBox1 =
+        Named(new MouseUpCheckBox(QStringLiteral("添加"), this), QStringLiteral("CheckBox1"), QRect(20, 34, 70, 20));
+    CheckBox3 =
+        Named(new MouseUpCheckBox(QStringLiteral("删除"), this), QStringLiteral("CheckBox3"), QRect(96, 34, 70, 20));
+    CheckBox2 = Named(new MouseUpCheckBox(QStringLiteral("保留前几位"), this), QStringLiteral("CheckBox2"),
+                      QRect(172, 34, 100, 20));
+
+    FirstRadio =
+        Named(new QRadioButton(QStringLiteral("前缀"), this), QStringLiteral("FirstRadio"), QRect(20, 74, 70, 20));
+    LastRadio =
+        Named(new QRadioButton(QStringLiteral("后缀"), this), QStringLiteral("LastRadio"), QRect(96, 74, 70, 20));
+    Edit1 = Named(new QLineEdit(this), QStringLiteral("Edit1"), QRect(20, 110, 242, 22));
+    ComboBox1 = Named(new QComboBox(this), QStringLiteral("ComboBox1"), QRect(20, 110, 100, 22));
+    for (int n = 1; n <= 11; ++n) {
+        ComboBox1->addItem(QString::number(n));
+    }
+    ComboBox1->setCurrentIndex(0);
+    FirstRadio->hide();
+    LastRadio->hide();
+    Edit1->hide();
+    ComboBox1->hide();
+
+    ButtonAddition =
+        SkinButton::create(this, QStringLiteral("Addition"), QStringLiteral("确   定"), QRect(38, 176, 85, 24));
+    ButtonClose = SkinButton::create(this, QStringLiteral("Close"), QStringLiteral("关   闭"), QRect(159, 176, 85, 24));
+
+    connect(ButtonAddition, &SkinButton::clicked, this, &TFrmAddition::LabAdditionClick);
+    connect(ButtonClose, &SkinButton::clicked, this, &TFrmAddition::LabCloseClick);
+    connect(CheckBox1, &MouseUpCheckBox::mouseUp, this, &TFrmAddition::CheckBox1MouseUp);
+    connect(CheckBox3, &MouseUpCheckBox::mouseUp, this, &TFrmAddition::CheckBox3MouseUp);
+    connect(CheckBox2, &MouseUpCheckBox::mouseUp, this, &TFrmAddition::CheckBox2MouseUp);
+    CenterOnScreen(this);
+}
+
+void TFrmAddition::ShowAffixControls(bool affix) {
+    FirstRadio->setVisible(affix);
+    LastRadio->setVisible(affix);
+    Edit1->setVisible(affix);
+    ComboBox1->setVisible(!affix);
+}
+
+void TFrmAddition::CheckBox1MouseUp() {
+    ShowAffixControls(true);
+    CheckBox2->setChecked(false);
+    CheckBox3->setChecked(!CheckBox1->isChecked());
+}
+
+void TFrmAddition::CheckBox3MouseUp() {
+    ShowAffixControls(true);
+    CheckBox2->setChecked(false);
+    CheckBox1->setChecked(!CheckBox3->isChecked());
+}
+
+void TFrmAddition::CheckBox2MouseUp() {
+    ShowAffixControls(false);
+    CheckBox1->setChecked(false);
+    CheckBox3->setChecked(false);
+}
+
+void TFrmAddition::LabCloseClick() {
+    reject();
+}
+
+void TFrmAddition::LabAdditionClick() {
+    if (CheckBox1->isChecked()) {
+        AddOrDelete(true);
+    } else if (CheckBox3->isChecked()) {
+        AddOrDelete(false);
+    } else if (CheckBox2->isChecked()) {
+        KeepFirstCharacters();
+    }
+}
+
+void TFrmAddition::AddOrDelete(bool add) {
+    const QString text = Edit1->text();
+    if (text.isEmpty()) {
+        Popup::Info(this, add ? QStringLiteral("请输入要添加的前/后缀!") : QStringLiteral("请输入要删除的前/后缀!"));
+        return;
+    }
+    WorkspacePage::WorkspaceBusy busy(m_page);
+    if (!busy) {
+        return;
+    }
+    const QString verb = add ? QStringLiteral("添加") : QStringLiteral("删除");
+    QString what;
+    if (FirstRadio->isChecked()) {
+        what = verb + QStringLiteral("前缀为") + text;
+    } else if (LastRadio->isChecked()) {
+        what = verb + QStringLiteral("后缀为") + text;
+    }
+    m_page.CurrentPage = 0;
+    if (!what.isEmpty()) {
+        m_page.SetStatus(QStringLiteral("正在") + what + QStringLiteral("......"));
+        const AffixSide side = FirstRadio->isChecked() ? AffixSide::Front : AffixSide::End;
+        const QByteArray bytes = Gbk::encode(text);
+        if (add) {
+            AddAffix(m_page.Numbers, side, bytes, m_page.Progress());
+        } else {
+            DeleteAffix(m_page.Numbers, side, bytes, m_page.Progress());
+        }
+    }
+    m_page.ShowListPage();
+    if (!what.isEmpty()) {
+        const QString done = what + QStringLiteral("完成!");
+        m_page.SetStatus(done);
+        Popup::Info(this, done);
+    }
+    accept();
+}
+
+void TFrmAddition::KeepFirstCharacters() {
+    WorkspacePage::WorkspaceBusy busy(m_page);
+    if (!busy) {
+        return;
+    }
+    const QString n = ComboBox1->currentText();
+    m_page.SetStatus(QStringLiteral("正在保留前") + n + QStringLiteral("位......"));
+    KeepFirst(m_page.Numbers, n.toLongLong(), m_page.Progress());
+    m_page.ShowListPage();
+    const QString done = QStringLiteral("保留前") + n + QStringLiteral("位完成!");
+    m_page.SetStatus(done);
+    Popup::Info(this, done);
+    accept();
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "workspace/result_dialog.h"
+
+class QLineEdit;
+
+// The carrier result dialog: the carrier groups with their sizes, saved into
+// "运营商分析" on the desktop, and a carrier query for one number.
+class TFrmCompany : public GroupResultDialog {
+    Q_OBJECT
+public:
+    explicit TFrmCompany(GroupTable &carrierGroups, QWidget *parent = nullptr);
+
+    // Releases every group of the carrier group table.
+    void FormClose() override { m_table.clear(); }
+    void LabQueryClick();
+
+    QLabel *Label3 = nullptr, *Label4 = nullptr, *Label1 = nullptr, *Label5 = nullptr;
+    QLineEdit *Edit1 = nullptr, *Edit2 = nullptr;
+    SkinButton *ButtonQuery = nullptr;
+
+protected:
+    Target TargetOf(const QString &name, bool saveAll) const override;
+};

@@ -1,0 +1,117 @@
+#include "workspace/frm_magic_add.h"
+
+#include "common/message_pump.h"
+#include "common/prompter.h"
+#include "common/text_utils.h"
+#include "workspace/workspace_page.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include <cstdio>
+
+TFrmMagicAdd::TFrmMagicAdd(WorkspacePage &page, QWidget *parent) : QDialog(parent), m_page(page) {
+    setObjectName(QStringLiteral("FrmMagicAdd"));
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setFixedSize(507, 108);
+    ImgBackground = MakeImage(this, QStringLiteral("ImgBackground"), QRect(0, 0, 507, 108));
+    ImgBackground->setScaledContents(true);
+    LoadSkinImage(ImgBackground, QStringLiteral("bg_login.jpg"));
+
+    RadSingle = new QRadioButton(QStringLiteral("单个号码"), this);
+    RadSingle->setObjectName(QStringLiteral("RadSingle"));
+    RadSingle->setGeometry(24, 18, 90, 20);
+    RadSingle->setChecked(true);
+    RadRange = new QRadioButton(QStringLiteral("区间号码"), this);
+    RadRange->setObjectName(QStringLiteral("RadRange"));
+    RadRange->setGeometry(124, 18, 90, 20);
+    connect(RadSingle, &QRadioButton::clicked, this, &TFrmMagicAdd::RadioClick);
+    connect(RadRange, &QRadioButton::clicked, this, &TFrmMagicAdd::RadioClick);
+
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setGeometry(24, 52, 120, 22);
+    Label1 = MakeLabel(this, QStringLiteral("Label1"), QStringLiteral("------------"), QRect(150, 52, 80, 22));
+    Edit2 = new QLineEdit(this);
+    Edit2->setObjectName(QStringLiteral("Edit2"));
+    Edit2->setGeometry(236, 52, 120, 22);
+    Label1->setEnabled(false);
+    Edit2->setEnabled(false);
+    Edit1->installEventFilter(this);
+    Edit2->installEventFilter(this);
+
+    ButtonAdd = SkinButton::create(this, QStringLiteral("Add"), QStringLiteral("添加号码"), QRect(398, 22, 85, 24));
+    ButtonClose = SkinButton::create(this, QStringLiteral("Close"), QStringLiteral("关    闭"), QRect(398, 58, 85, 24));
+    connect(ButtonAdd, &SkinButton::clicked, this, &TFrmMagicAdd::LabAddClick);
+    connect(ButtonClose, &SkinButton::clicked, this, &TFrmMagicAdd::LabCloseClick);
+    CenterOnScreen(this);
+}
+
+void TFrmMagicAdd::RadioClick() {
+    const bool range = RadRange->isChecked();
+    Label1->setEnabled(range);
+    Edit2->setEnabled(range);
+}
+
+bool TFrmMagicAdd::eventFilter(QObject *watched, QEvent *event) {
+    if ((watched == Edit1 || watched == Edit2) && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const QString text = key->text();
+        const bool control = key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Tab;
+        const bool digit = text.size() == 1 && text[0] >= QLatin1Char('0') && text[0] <= QLatin1Char('9');
+        // Keys that type nothing (arrows, Home, End) pass; any other typed character is dropped.
+        if (!text.isEmpty() && !digit && !control && text[0].isPrint()) {
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFrmMagicAdd::LabAddClick() {
+    const QString first = Edit1->text();
+    const QString second = Edit2->text();
+    const bool range = RadRange->isChecked();
+    if (first.size() != 11 || (range && second.size() != 11)) {
+        Popup::Info(this, QStringLiteral("号码必须为11位数!"));
+        return;
+    }
+    WorkspacePage::WorkspaceBusy busy(m_page);
+    if (!busy) {
+        return;
+    }
+    if (!range) {
+        m_page.Numbers.append(first.toLatin1());
+        m_page.ShowListPage();
+        return;
+    }
+    qint64 a = 0, b = 0, d = 0, e = 0;
+    if (!ParseStrictInt(first.left(7), &a) || !ParseStrictInt(second.left(7), &b) ||
+        !ParseStrictInt(first.mid(7), &d) || !ParseStrictInt(second.mid(7), &e)) {
+        Popup::Error(this, QStringLiteral("号码只能由数字组成。"));
+        return;
+    }
+    // The range is the rectangle of segments a..b times endings d..e.
+    if (b >= a && e >= d) {
+        const qint64 segments = b - a + 1;
+        const qint64 endings = e - d + 1;
+        if (segments > MaxRangeEntries / endings) {
+            Popup::Info(this, QStringLiteral("区间号码过多，每次最多添加%1个号码!").arg(MaxRangeEntries));
+            return;
+        }
+        m_page.Numbers.reserve(segments * endings, segments * endings * 11);
+        MessagePump pump;
+        char text[32];
+        for (qint64 s = a; s <= b; ++s) {
+            for (qint64 t = d; t <= e; ++t) {
+                // The segment is written as an integer: a leading zero is lost.
+                const int n = std::snprintf(text, sizeof text, "%lld%04lld", static_cast<long long>(s),
+                                            static_cast<long long>(t));
+                m_page.Numbers.append(QByteArrayView(text, n));
+                pump.tick();
+            }
+        }
+    }
+    m_page.ShowListPage();
+}

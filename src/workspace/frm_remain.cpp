@@ -1,0 +1,224 @@
+#include "workspace/frm_remain.h"
+
+#include "common/prompter.h"
+#include "shell/main_context.h"
+#include "shell/platform.h"
+#include "shell/skin.h"
+#include "workspace/frm_number.h"
+#include "workspace/frm_remain_check_box.h"
+#include "workspace/special_sort.h"
+#include "workspace/workspace_page.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+
+namespace {
+
+template <typename T> T *Named(T *widget, const QString &name, const QRect &geometry) {
+    widget->setObjectName(name);
+    widget->setGeometry(geometry);
+    return widget;
+}
+
+} // namespace
+
+TFrmRemain::TFrmRemain(WorkspacePage &page, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_page(page) {
+    setObjectName(QStringLiteral("FrmRemain"));
+    setFixedSize(282, 237);
+    setModal(true);
+
+    Image1 = MakeImage(this, QStringLiteral("Image1"), QRect(0, 0, 282, 237));
+    Image1->setScaledContents(true);
+    LoadSkinImage(Image1, QStringLiteral("bg_login.jpg"));
+
+    Label2 = Named(new QLabel(QStringLiteral("号码保留"), this), QStringLiteral("Label2"), QRect(8, 1, 200, 16));
+    Label2->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
+
+    CheckBox1 =
+        Named(new MouseUpCheckBox(QStringLiteral("保留"), this), QStringLiteral("CheckBox1"), QRect(20, 26, 70, 20));
+    CheckBox3 =
+        Named(new MouseUpCheckBox(QStringLiteral("滤除"), this), QStringLiteral("CheckBox3"), QRect(100, 26, 70, 20));
+
+    FirstRadio =
+        Named(new QRadioButton(QStringLiteral("首数"), this), QStringLiteral("FirstRadio"), QRect(20, 49, 70, 20));
+    LastRadio =
+        Named(new QRadioButton(QStringLiteral("末数"), this), QStringLiteral("LastRadio"), QRect(100, 49, 70, 20));
+    SplitRadio =
+        Named(new QRadioButton(QStringLiteral("号段分割"), this), QStringLiteral("SplitRadio"), QRect(180, 49, 90, 20));
+    FirstRadio->setChecked(true);
+
+    Label1 = Named(new QLabel(QStringLiteral("保留字符："), this), QStringLiteral("Label1"), QRect(20, 75, 72, 20));
+    Edit1 = Named(new QLineEdit(this), QStringLiteral("Edit1"), QRect(92, 74, 170, 22));
+    Label3 =
+        Named(new QLabel(QStringLiteral("注：多个以分号间隔"), this), QStringLiteral("Label3"), QRect(92, 98, 170, 16));
+    Label3->setStyleSheet(QStringLiteral("color: red;"));
+
+    RadioButton1 = Named(new QRadioButton(QStringLiteral("分批导出"), this), QStringLiteral("RadioButton1"),
+                         QRect(20, 118, 100, 20));
+    Label4 = Named(new QLabel(QStringLiteral("每个文件"), this), QStringLiteral("Label4"), QRect(38, 144, 56, 20));
+    Edit2 = Named(new QLineEdit(QStringLiteral("1000"), this), QStringLiteral("Edit2"), QRect(96, 143, 70, 22));
+    Label5 = Named(new QLabel(QStringLiteral("个号码"), this), QStringLiteral("Label5"), QRect(172, 144, 60, 20));
+    CheckBox2 =
+        Named(new QCheckBox(QStringLiteral("部分导出"), this), QStringLiteral("CheckBox2"), QRect(38, 170, 90, 20));
+    Edit3 = Named(new QLineEdit(QStringLiteral("1"), this), QStringLiteral("Edit3"), QRect(130, 169, 50, 22));
+    Label6 = Named(new QLabel(QStringLiteral("个文件"), this), QStringLiteral("Label6"), QRect(186, 170, 60, 20));
+
+    ButtonRemain =
+        SkinButton::create(this, QStringLiteral("Remain"), QStringLiteral("开   始"), QRect(38, 203, 85, 24));
+    ButtonClose = SkinButton::create(this, QStringLiteral("Close"), QStringLiteral("关   闭"), QRect(159, 203, 85, 24));
+
+    SetEditEnabled(Edit1, true);
+    SetBatchControlsEnabled(false);
+
+    connect(ButtonRemain, &SkinButton::clicked, this, &TFrmRemain::LabRemainClick);
+    connect(ButtonClose, &SkinButton::clicked, this, &TFrmRemain::LabCloseClick);
+    connect(FirstRadio, &QRadioButton::clicked, this, &TFrmRemain::FirstRadioClick);
+    connect(LastRadio, &QRadioButton::clicked, this, &TFrmRemain::LastRadioClick);
+    connect(SplitRadio, &QRadioButton::clicked, this, &TFrmRemain::SplitRadioClick);
+    connect(RadioButton1, &QRadioButton::clicked, this, &TFrmRemain::RadioButton1Click);
+    connect(CheckBox2, &QCheckBox::clicked, this, &TFrmRemain::CheckBox2Click);
+    connect(CheckBox1, &MouseUpCheckBox::mouseUp, this, &TFrmRemain::CheckBox1MouseUp);
+    connect(CheckBox3, &MouseUpCheckBox::mouseUp, this, &TFrmRemain::CheckBox3MouseUp);
+    CenterOnScreen(this);
+}
+
+void TFrmRemain::SetEditEnabled(QLineEdit *edit, bool enabled) {
+    // Window colour while it takes input, button-face colour while it does not.
+    QPalette palette = edit->palette();
+    const QColor colour =
+        enabled ? palette.color(QPalette::Active, QPalette::Base) : palette.color(QPalette::Active, QPalette::Button);
+    palette.setColor(QPalette::Disabled, QPalette::Base, colour);
+    edit->setPalette(palette);
+    edit->setEnabled(enabled);
+}
+
+void TFrmRemain::SetBatchControlsEnabled(bool enabled) {
+    Label4->setEnabled(enabled);
+    SetEditEnabled(Edit2, enabled);
+    Label5->setEnabled(enabled);
+    CheckBox2->setEnabled(enabled);
+    const bool partial = enabled && CheckBox2->isChecked();
+    Edit3->setVisible(partial);
+    Label6->setVisible(partial);
+}
+
+void TFrmRemain::FirstRadioClick() {
+    SetEditEnabled(Edit1, true);
+    SetBatchControlsEnabled(false);
+}
+
+void TFrmRemain::LastRadioClick() {
+    FirstRadioClick();
+}
+
+void TFrmRemain::SplitRadioClick() {
+    SetEditEnabled(Edit1, false);
+    SetBatchControlsEnabled(false);
+}
+
+void TFrmRemain::RadioButton1Click() {
+    if (!RadioButton1->isChecked()) {
+        return;
+    }
+    SetEditEnabled(Edit1, false);
+    SetBatchControlsEnabled(true);
+}
+
+void TFrmRemain::CheckBox2Click() {
+    Edit3->setVisible(CheckBox2->isChecked());
+    Label6->setVisible(CheckBox2->isChecked());
+}
+
+void TFrmRemain::CheckBox1MouseUp() {
+    CheckBox3->setChecked(!CheckBox1->isChecked());
+}
+
+void TFrmRemain::CheckBox3MouseUp() {
+    CheckBox1->setChecked(!CheckBox3->isChecked());
+}
+
+void TFrmRemain::LabCloseClick() {
+    reject();
+}
+
+void TFrmRemain::LabRemainClick() {
+    if (SplitRadio->isChecked()) {
+        SplitBySegments();
+    } else if (RadioButton1->isChecked()) {
+        ExportInBatches();
+    } else if (CheckBox1->isChecked() || CheckBox3->isChecked()) {
+        if (Edit1->text().isEmpty()) {
+            Popup::Info(this, QStringLiteral("请输入要保留的字符!"));
+            return;
+        }
+        KeepOrRemove(CheckBox1->isChecked());
+    } else {
+        Popup::Info(this, QStringLiteral("请先选择要进行的操作!"));
+    }
+}
+
+void TFrmRemain::KeepOrRemove(bool keep) {
+    WorkspacePage::WorkspaceBusy busy(m_page);
+    if (!busy) {
+        return;
+    }
+    const QString text = Edit1->text();
+    const bool trailing = LastRadio->isChecked();
+    const QString what = (keep ? QStringLiteral("保留") : QStringLiteral("滤除")) +
+                         (trailing ? QStringLiteral("末数为") : QStringLiteral("首数为")) + text;
+    const QList<QByteArray> pieces = MatchList(text);
+    m_page.CurrentPage = 0;
+    m_page.SetStatus(QStringLiteral("正在") + what + QStringLiteral("......"));
+    FilterByMatch(m_page.Numbers, pieces, trailing ? MatchSide::Trailing : MatchSide::Leading, keep, m_page.Progress());
+    m_page.ShowListPage();
+    const QString done = what + QStringLiteral("完成!");
+    m_page.SetStatus(done);
+    Popup::Info(this, done);
+    accept();
+}
+
+void TFrmRemain::SplitBySegments() {
+    {
+        WorkspacePage::WorkspaceBusy busy(m_page);
+        if (!busy) {
+            return;
+        }
+        m_page.SetStatus(QStringLiteral("正在号码分割......"));
+        SplitBySegment(m_page.Numbers, m_page.SegmentGroups, m_page.Progress());
+        m_page.ShowListPage();
+        m_page.SetStatus(QStringLiteral("号码分割完成!"));
+    }
+    // The result dialog opens over this one, which stays open when it closes.
+    if (m_page.FrmNumber) {
+        m_page.FrmNumber->ShowModal();
+    }
+}
+
+void TFrmRemain::ExportInBatches() {
+    qint64 perFile = 0;
+    if (!ParseBatchCount(Edit2->text(), &perFile)) {
+        Popup::Info(this, QStringLiteral("每个文件的号码数必须是大于0的整数!"));
+        return;
+    }
+    qint64 limit = -1;
+    if (CheckBox2->isChecked() && !ParseBatchCount(Edit3->text(), &limit)) {
+        Popup::Info(this, QStringLiteral("导出的文件数必须是大于0的整数!"));
+        return;
+    }
+    WorkspacePage::WorkspaceBusy busy(m_page);
+    if (!busy) {
+        return;
+    }
+    const QString folder = BatchFolder(GetDesktopPath());
+    qint64 written = 0;
+    QString error;
+    if (!ExportBatches(m_page.Numbers, folder, m_page.ctx.UserName, perFile, limit, &written, &error)) {
+        Popup::Error(this, error);
+        return;
+    }
+    Popup::Info(this, QStringLiteral("数量分拣完成!"));
+    m_page.ShowListPage();
+    accept();
+}

@@ -1,0 +1,191 @@
+#include "workspace/result_dialog.h"
+
+#include "common/prompter.h"
+#include "common/text_utils.h"
+#include "shell/platform.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+
+namespace {
+
+const QColor kFixedColour(243, 242, 241);
+
+// Cells of the current row (outside the fixed row and column) are yellow with teal
+// text; every cell's text is centred on a single line.
+class GridCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+        const auto *grid = qobject_cast<const QTableWidget *>(parent());
+        QColor background = index.data(Qt::BackgroundRole).value<QBrush>().color();
+        QColor text = option.palette.color(QPalette::Text);
+        if (!index.data(Qt::BackgroundRole).isValid()) {
+            background = option.palette.color(QPalette::Base);
+        }
+        if (grid && index.row() == grid->currentRow() && index.row() > 0 && index.column() > 0) {
+            background = QColor(255, 255, 0);
+            text = QColor(0, 128, 128);
+        }
+        painter->fillRect(option.rect, background);
+        painter->setPen(text);
+        painter->drawText(option.rect, Qt::AlignCenter | Qt::TextSingleLine, index.data(Qt::DisplayRole).toString());
+    }
+};
+
+QTableWidgetItem *Cell(const QString &text, bool fixed) {
+    auto *item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    if (fixed) {
+        item->setBackground(kFixedColour);
+    }
+    return item;
+}
+
+} // namespace
+
+QString SafeResultName(const QString &name) {
+    QString safe;
+    safe.reserve(name.size());
+    for (const QChar ch : name) {
+        safe.append((ch == QLatin1Char('/') || ch == QLatin1Char('\\') || ch.unicode() < 32) ? QLatin1Char('_') : ch);
+    }
+    safe.replace(QLatin1String(".."), QLatin1String("__"));
+    if (safe == QLatin1String(".")) {
+        safe = QStringLiteral("_");
+    }
+    return safe;
+}
+
+GroupResultDialog::GroupResultDialog(GroupTable &table, QString folder, const QStringList &headers,
+                                     const QList<int> &widths, QWidget *parent)
+    : QDialog(parent), m_table(table), m_folder(std::move(folder)) {
+    resize(481, 430);
+    ImgBackground = MakeImage(this, QStringLiteral("ImgBackground"), QRect(0, 0, 481, 430));
+    ImgBackground->setScaledContents(true);
+    LoadSkinImage(ImgBackground, QStringLiteral("bgarea.jpg"));
+
+    StringGrid1 = new QTableWidget(this);
+    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    StringGrid1->setGeometry(12, 34, 290, 304);
+    StringGrid1->horizontalHeader()->hide();
+    StringGrid1->verticalHeader()->hide();
+    StringGrid1->verticalHeader()->setDefaultSectionSize(20);
+    StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid1->setShowGrid(true);
+    StringGrid1->setItemDelegate(new GridCellDelegate(StringGrid1));
+    StringGrid1->setColumnCount(static_cast<int>(headers.size()) + 1);
+    StringGrid1->setRowCount(2);
+    StringGrid1->setColumnWidth(0, 30);
+    StringGrid1->setItem(0, 0, Cell(QString(), true));
+    for (int c = 0; c < headers.size(); ++c) {
+        StringGrid1->setColumnWidth(c + 1, widths.value(c, 80));
+        StringGrid1->setItem(0, c + 1, Cell(headers[c], true));
+    }
+    connect(StringGrid1, &QTableWidget::cellDoubleClicked, this, [this] { StringGrid1DblClick(); });
+    connect(StringGrid1, &QTableWidget::currentCellChanged, StringGrid1->viewport(), qOverload<>(&QWidget::update));
+
+    Label6 = MakeLabel(this, QStringLiteral("Label6"), QString(), QRect(12, 342, 290, 20));
+    Label6->setStyleSheet(QStringLiteral("color: blue; background: transparent;"));
+    XP_CheckBox1 = new QCheckBox(QStringLiteral("直接替换所有，不用询问"), this);
+    XP_CheckBox1->setObjectName(QStringLiteral("XP_CheckBox1"));
+    XP_CheckBox1->setGeometry(12, 366, 220, 20);
+    Label7 = MakeLabel(this, QStringLiteral("Label7"), QStringLiteral("提示：双击表格进行单独保存"),
+                       QRect(12, 392, 200, 20));
+
+    ButtonSave = SkinButton::create(this, QStringLiteral("Save"), QStringLiteral("保   存"), QRect(290, 392, 85, 24));
+    ButtonClose = SkinButton::create(this, QStringLiteral("Close"), QStringLiteral("关   闭"), QRect(384, 392, 85, 24));
+    connect(ButtonSave, &SkinButton::clicked, this, &GroupResultDialog::LabSaveClick);
+    connect(ButtonClose, &SkinButton::clicked, this, &GroupResultDialog::LabCloseClick);
+}
+
+int GroupResultDialog::ShowModal() {
+    FormShow();
+    CenterOnScreen(this);
+    const int result = Popup::Exec(this);
+    FormClose();
+    return result;
+}
+
+void GroupResultDialog::FillRow(int row, const QString &name, qint64 count) {
+    const QStringList pieces = SplitText(name, QStringLiteral("#"));
+    StringGrid1->setItem(row, 1, Cell(pieces.value(0), false));
+    StringGrid1->setItem(row, 2, Cell(QString::number(count), false));
+}
+
+void GroupResultDialog::FormShow() {
+    const int columns = StringGrid1->columnCount();
+    const int groups = m_table.groupCount();
+    StringGrid1->clearSelection();
+    StringGrid1->setRowCount(1);
+    StringGrid1->setRowCount(groups + 2); // the groups and one blank row below them
+    for (int i = 0; i < groups; ++i) {
+        const int row = i + 1;
+        StringGrid1->setItem(row, 0, Cell(QString::number(row), true));
+        FillRow(row, m_table.nameAt(i), m_table.slot(m_table.slotAt(i)).size());
+    }
+    const int blank = groups + 1;
+    StringGrid1->setItem(blank, 0, Cell(QString(), true));
+    for (int c = 1; c < columns; ++c) {
+        StringGrid1->setItem(blank, c, Cell(QString(), false));
+    }
+    StringGrid1->setCurrentCell(1, 1);
+}
+
+bool GroupResultDialog::SaveGroup(int pos, bool saveAll, bool ask) {
+    const QString name = m_table.nameAt(pos);
+    const NumberList &numbers = m_table.slot(m_table.slotAt(pos));
+    const Target target = TargetOf(name, saveAll);
+    QString folder = GetDesktopPath() + QLatin1Char('/') + m_folder;
+    if (!target.subfolder.isEmpty()) {
+        folder += QLatin1Char('/') + target.subfolder;
+    }
+    if (!QDir().mkpath(folder)) {
+        Popup::Error(this, QStringLiteral("无法创建文件夹 \"%1\"。").arg(folder));
+        return false;
+    }
+    const QString file = folder + QLatin1Char('/') + target.fileStem + QStringLiteral("_%1.txt").arg(numbers.size());
+    if (ask && QFileInfo::exists(file) && !XP_CheckBox1->isChecked() &&
+        !Popup::Ask(this, target.askName + QStringLiteral("已存在，是否替换？"))) {
+        return true;
+    }
+    QString error;
+    if (!WriteNumberFile(file, numbers, &error)) {
+        Popup::Error(this, error);
+        return false;
+    }
+    if (!saveAll) {
+        Label6->setText(target.doneText);
+    }
+    return true;
+}
+
+void GroupResultDialog::LabSaveClick() {
+    const QString root = GetDesktopPath() + QLatin1Char('/') + m_folder;
+    if (!QDir().mkpath(root)) {
+        Popup::Error(this, QStringLiteral("无法创建文件夹 \"%1\"。").arg(root));
+        return;
+    }
+    for (int pos = 0; pos < m_table.groupCount(); ++pos) {
+        if (!SaveGroup(pos, true, true)) {
+            return;
+        }
+    }
+    Popup::Info(this, QStringLiteral("保存完成!"));
+}
+
+void GroupResultDialog::StringGrid1DblClick() {
+    const int row = StringGrid1->currentRow();
+    if (row < 1 || row > m_table.groupCount()) {
+        return; // the header, or the blank row below the last group
+    }
+    SaveGroup(row - 1, false, false);
+}

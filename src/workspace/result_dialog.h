@@ -1,0 +1,69 @@
+#pragma once
+
+#include "shell/skin.h"
+#include "workspace/group_table.h"
+
+#include <QDialog>
+#include <QStringList>
+
+class QCheckBox;
+class QLabel;
+class QTableWidget;
+
+// Makes a group name safe as one file or folder name inside a result folder: "/"
+// becomes "_" (as the program always did), and so do "\", control characters and a
+// ".." run, so that no name from the data can leave the result folder.
+QString SafeResultName(const QString &name);
+
+// The common face of the three analysis result dialogs: a grid of the groups of one
+// group table with their sizes, "保   存" (every group into a result folder on the
+// desktop), a double-click that saves one group, and "关   闭".
+class GroupResultDialog : public QDialog {
+    Q_OBJECT
+public:
+    // Shows the dialog modally: fills the grid, runs it, then releases what the
+    // dialog's kind releases at closing. Returns the dialog's result code.
+    int ShowModal();
+
+    // Fills the grid from the group table (run at every showing).
+    void FormShow();
+    // Releases the group table where the dialog's kind owns its release.
+    virtual void FormClose() {}
+
+    void LabSaveClick();
+    void LabCloseClick() { reject(); }
+    void StringGrid1DblClick();
+
+    QLabel *ImgBackground = nullptr;
+    SkinButton *ButtonSave = nullptr;
+    SkinButton *ButtonClose = nullptr;
+    QCheckBox *XP_CheckBox1 = nullptr;
+    QLabel *Label7 = nullptr;
+    QLabel *Label6 = nullptr;
+    QTableWidget *StringGrid1 = nullptr;
+
+protected:
+    // `folder` is the result folder's name below the desktop folder; `headers` and
+    // `widths` describe the grid columns after the row-number column.
+    GroupResultDialog(GroupTable &table, QString folder, const QStringList &headers, const QList<int> &widths,
+                      QWidget *parent);
+
+    // Where one group goes (path relative to the result folder) and how it reads
+    // in the replace question and in Label6. `saveAll` distinguishes the save of every
+    // group from the double-click.
+    struct Target {
+        QString subfolder; // empty, or one folder level below the result folder
+        QString fileStem;  // file name without "_" + count + ".txt"
+        QString askName;   // the name in the replace question
+        QString doneText;  // Label6 after a double-click save
+    };
+    virtual Target TargetOf(const QString &name, bool saveAll) const = 0;
+    // Writes the grid columns of group `name`, row `row`.
+    virtual void FillRow(int row, const QString &name, qint64 count);
+
+    GroupTable &m_table;
+
+private:
+    bool SaveGroup(int pos, bool saveAll, bool ask);
+    QString m_folder;
+};

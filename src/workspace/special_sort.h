@@ -1,0 +1,63 @@
+#pragma once
+
+#include "workspace/group_table.h"
+#include "workspace/number_list.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+
+#include <algorithm>
+
+// The segment of a number: its first 7 characters (all of it when shorter).
+inline QByteArrayView SegmentOf(QByteArrayView entry) {
+    return entry.first(std::min<qint64>(7, entry.size()));
+}
+
+// A segment packed into one integer (its length and its up to 7 bytes), so that a
+// hash keyed by segment costs no allocation per number. Distinct segments give
+// distinct keys.
+inline quint64 SegmentKey(QByteArrayView segment) {
+    const qint64 n = std::min<qint64>(7, segment.size());
+    quint64 key = static_cast<quint64>(n);
+    for (qint64 i = 0; i < n; ++i) {
+        key = (key << 8) | static_cast<uchar>(segment[i]);
+    }
+    return key;
+}
+
+// The digit strings of the "保留字符" box: the text trimmed at both ends and split at
+// every ";"; pieces are not trimmed and may be empty (an empty piece matches all).
+QList<QByteArray> MatchList(const QString &text);
+
+enum class MatchSide { Leading, Trailing };
+
+// Whether some piece equals the entry's first (Leading) or last (Trailing) characters
+// of the piece's length; a piece longer than the entry never matches.
+bool MatchesAny(QByteArrayView entry, const QList<QByteArray> &pieces, MatchSide side);
+
+// Keeps the matching entries (keep = true) or drops them (keep = false) in one pass;
+// survivors keep their order. Returns how many entries were dropped.
+qint64 FilterByMatch(NumberList &list, const QList<QByteArray> &pieces, MatchSide side, bool keep,
+                     const ProgressFn &progress = {});
+
+// Replaces `table` by the grouping of `list` by segment: group names are the
+// segments, slots in the order of their first number, each list in list order.
+void SplitBySegment(const NumberList &list, GroupTable &table, const ProgressFn &progress = {});
+
+// A count box of the batch export ("每个文件", "个文件"): a decimal integer of at least 1.
+bool ParseBatchCount(const QString &text, qint64 *value);
+
+// The folder the batch export writes into, below the desktop folder.
+QString BatchFolder(const QString &desktop);
+// File k (from 1) of the batch export: folder + "/" + base + "_" + k + ".txt".
+QString BatchFileName(const QString &folder, const QString &base, qint64 k);
+
+// Writes the list in files of `perFile` numbers (the last one holds the rest), at
+// most `limit` files (limit < 0: as many as needed), into `folder`, which is created
+// when missing. Existing files of the same names are replaced. Stops at the first
+// file that cannot be written; the files before it stay. Returns the files written
+// through `written`.
+bool ExportBatches(const NumberList &list, const QString &folder, const QString &base, qint64 perFile, qint64 limit,
+                   qint64 *written, QString *error, const ProgressFn &progress = {});

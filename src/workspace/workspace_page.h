@@ -1,0 +1,150 @@
+#pragma once
+
+#include "shell/skin.h"
+#include "workspace/group_table.h"
+#include "workspace/number_list.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class MainContext;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QAction;
+class QProgressBar;
+class QGroupBox;
+class QWidget;
+class TFrmMagicAdd;
+class TFrmCompany;
+class TFrmArea;
+class TFrmNumber;
+
+// The workspace page: the number list, its paged view ListView1 with the pager and
+// status label, and the group "功能区域" of list tools. Builds its controls into the
+// main window's Panel2. The tools of other files reach the list, the view and the
+// busy state through the public members below.
+class WorkspacePage : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qint64 PageSize = 138;
+
+    explicit WorkspacePage(MainContext &ctx, QObject *parent = nullptr);
+    ~WorkspacePage() override;
+
+    MainContext &ctx;
+
+    // The number list and the view's position in it.
+    NumberList Numbers;
+    qint64 CurrentPage = 0; // 1-based; 0 means "the first page at the next refresh"
+    qint64 PageCount = 0;
+
+    // The group tables the analyses hand to their result dialogs.
+    GroupTable LocationGroups;
+    GroupTable CarrierGroups;
+    GroupTable SegmentGroups;
+
+    // Result dialogs and the add dialog (created by the program body).
+    TFrmMagicAdd *FrmMagicAdd = nullptr;
+    TFrmArea *FrmArea = nullptr;
+    TFrmCompany *FrmCompany = nullptr;
+    TFrmNumber *FrmNumber = nullptr;
+
+    // Refills ListView1 with the entries of CurrentPage and updates the pager.
+    void ShowListPage();
+    void UpdatePager();
+    // Writes the status label LabListViewReadCnt.
+    void SetStatus(const QString &text);
+
+    // Busy state: while an operation runs, the workspace buttons take no clicks and a
+    // second operation is refused. BeginBusy returns false when one already runs.
+    bool BeginBusy();
+    void EndBusy();
+    bool Busy() const { return m_busy; }
+    // Scoped form: `WorkspaceBusy busy(page); if (!busy) return;`.
+    class WorkspaceBusy {
+    public:
+        explicit WorkspaceBusy(WorkspacePage &page) : m_page(page), m_owns(page.BeginBusy()) {}
+        ~WorkspaceBusy() {
+            if (m_owns) {
+                m_page.EndBusy();
+            }
+        }
+        explicit operator bool() const { return m_owns; }
+        WorkspaceBusy(const WorkspaceBusy &) = delete;
+        WorkspaceBusy &operator=(const WorkspaceBusy &) = delete;
+
+    private:
+        WorkspacePage &m_page;
+        bool m_owns;
+    };
+
+    // A progress callback for the list operations: moves the progress bar and lets
+    // the event loop run about every 15 ms. The bar hides again at EndBusy.
+    ProgressFn Progress();
+
+    // Asks whether to save the removed entries and writes them to the chosen name + ".txt".
+    void OfferSaveRemoved(const NumberList &removed);
+
+    // Hooks for the tools built in other files; each button calls its hook while no
+    // operation runs. A hook that changes the list holds a WorkspaceBusy meanwhile.
+    std::function<void()> OnLocationAnalysis; // "归属地分析"
+    std::function<void()> OnSpecialSort;      // "特色分拣"
+    std::function<void()> OnAffix;            // "增减前/后缀"
+    std::function<void()> OnGenerate;         // "生成号码"
+
+    // Handlers, named after their controls.
+    void LabMagicOpenClick();
+    void LabMagicSaveClick();
+    void LabMagicLastClick();
+    void LabMagicPreClick();
+    void LabMagicNextClick();
+    void LabMagicGoClick();
+    void LabNotNumberClick();
+    void LabMagicDoubleClick();
+    void LabMagicFilterClick();
+    void LabMagicSortClick();
+    void LabMagicLuanClick();
+    void LabMagicAddClick();
+    void LabMagicAreaClick();
+    void LabMagicLTClick();
+    void LabMagicYDClick();
+    void LabMagicClearClick();
+    void N1Click();
+    void N2Click();
+    // A drop of `paths` on ListView1.
+    void LoadDroppedFile(const QStringList &paths);
+
+    // The shuffle's generator state comes from the clock unless a test fixes it.
+    std::function<quint32()> ShuffleState;
+
+    // Controls, named as the program names them.
+    QListWidget *ListView1 = nullptr;
+    QMenu *PopupMenu1 = nullptr;
+    QAction *N1 = nullptr;
+    QAction *N2 = nullptr;
+    QLabel *LabListViewReadCnt = nullptr;
+    QLabel *Label17 = nullptr;
+    QLineEdit *Edit11 = nullptr;
+    QLabel *Label18 = nullptr;
+    QLabel *LabMagicPage = nullptr;
+    QGroupBox *GroupBox1 = nullptr; // "功能区域"
+    QProgressBar *ProgressBar = nullptr;
+    SkinButton *ButtonGo = nullptr, *ButtonPre = nullptr, *ButtonNext = nullptr, *ButtonLast = nullptr;
+    QList<SkinButton *> ToolButtons; // the buttons of "功能区域", top to bottom
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void BuildView(QWidget *panel);
+    void BuildTools(QWidget *panel);
+    void ShowView();
+    void SetButtonsEnabled(bool enabled);
+    static void SetButtonVisible(SkinButton *button, bool visible);
+
+    bool m_busy = false;
+};

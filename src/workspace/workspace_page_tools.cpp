@@ -1,0 +1,134 @@
+// The list tools of the workspace page: carrier analysis, removal of non-mobile
+// numbers, sort, shuffle, de-duplication and the phone-book filter. The algorithms
+// live in the core (carrier.h, list_ops.h); these handlers set the status texts, ask,
+// and refresh the view.
+#include "workspace/workspace_page.h"
+
+#include "common/message_pump.h"
+#include "common/prompter.h"
+#include "workspace/carrier.h"
+#include "workspace/frm_company.h"
+#include "workspace/list_ops.h"
+
+#include <QCoreApplication>
+#include <QListWidget>
+
+#include <new>
+
+void WorkspacePage::LabMagicAddClick() {
+    {
+        WorkspaceBusy busy(*this);
+        if (!busy) {
+            return;
+        }
+        CarrierGroups.clear();
+        SetStatus(QStringLiteral("正在运营商分析......"));
+        AnalyseCarriers(Numbers, CarrierGroups, Progress());
+        ShowListPage();
+        SetStatus(QStringLiteral("运营商分析完成!"));
+    }
+    if (FrmCompany) {
+        FrmCompany->ShowModal();
+    }
+}
+
+void WorkspacePage::LabNotNumberClick() {
+    WorkspaceBusy busy(*this);
+    if (!busy) {
+        return;
+    }
+    CurrentPage = 0;
+    SetStatus(QStringLiteral("正在去非手机号......"));
+    MessagePump().poll();
+    NumberList removed;
+    RemoveNonMobile(Numbers, removed, Progress());
+    if (!removed.isEmpty()) {
+        OfferSaveRemoved(removed);
+    }
+    ShowListPage();
+    SetStatus(QStringLiteral("去非手机号完成!"));
+    Popup::Info(ListView1, QStringLiteral("去非手机号完成!"));
+}
+
+void WorkspacePage::LabMagicSortClick() {
+    WorkspaceBusy busy(*this);
+    if (!busy) {
+        return;
+    }
+    CurrentPage = 0;
+    SetStatus(QStringLiteral("正在排序......"));
+    QCoreApplication::processEvents();
+    SortText(Numbers, Progress());
+    ShowListPage();
+    SetStatus(QStringLiteral("排序完成!"));
+    Popup::Info(ListView1, QStringLiteral("排序完成!"));
+}
+
+void WorkspacePage::LabMagicLuanClick() {
+    WorkspaceBusy busy(*this);
+    if (!busy) {
+        return;
+    }
+    CurrentPage = 0;
+    SetStatus(QStringLiteral("正在打乱顺序......"));
+    ShuffleRandom random(ShuffleState ? ShuffleState() : ShuffleRandom::ClockState());
+    try {
+        ShuffleList(Numbers, random, Progress());
+    } catch (const std::bad_alloc &) {
+        // The shuffle builds its new order beside the list; when that fails the list
+        // is still whole, so it is kept and shown as it was.
+        ShowListPage();
+        Popup::Info(ListView1, QStringLiteral("找到异常!"));
+        return;
+    }
+    ShowListPage();
+    SetStatus(QStringLiteral("打乱顺序完成!"));
+    Popup::Info(ListView1, QStringLiteral("打乱顺序完成!"));
+}
+
+void WorkspacePage::LabMagicDoubleClick() {
+    WorkspaceBusy busy(*this);
+    if (!busy) {
+        return;
+    }
+    CurrentPage = 0;
+    SetStatus(QStringLiteral("正在去重复号......"));
+    MessagePump().poll();
+    NumberList removed;
+    RemoveDuplicates(Numbers, removed, Progress());
+    if (!removed.isEmpty()) {
+        OfferSaveRemoved(removed);
+    }
+    ShowListPage();
+    SetStatus(QStringLiteral("去重复号完成!"));
+    Popup::Info(ListView1, QStringLiteral("去重复号完成!"));
+}
+
+void WorkspacePage::LabMagicFilterClick() {
+    WorkspaceBusy busy(*this);
+    if (!busy) {
+        return;
+    }
+    const QStringList files =
+        Popup::OpenFiles(ListView1, QCoreApplication::applicationDirPath(), QStringLiteral("号码文件 (*.txt)"));
+    if (files.isEmpty()) {
+        return;
+    }
+    CurrentPage = 0;
+    SetStatus(QStringLiteral("正在号码本过滤......"));
+    NumberList phoneBook;
+    QString error;
+    if (!ReadNumberFile(files.first(), phoneBook, &error)) {
+        Popup::Error(ListView1, error);
+        return;
+    }
+    NumberList removed;
+    FilterByPhoneBook(Numbers, phoneBook, removed, Progress());
+    phoneBook.clear();
+    if (!removed.isEmpty()) {
+        OfferSaveRemoved(removed);
+    }
+    ShowListPage();
+    SetStatus(QStringLiteral("号码本过滤完成!"));
+    Popup::Info(ListView1, QStringLiteral("号码本过滤完成!"));
+}

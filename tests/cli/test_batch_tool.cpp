@@ -1,0 +1,388 @@
+// The batch tool against the workspace itself: every operation run by
+// numberdesk-batch on a small fixture must give the same bytes as the core function
+// the window's button calls (and, for the analyses, as the result dialog's save).
+
+#include "scripted_prompter.h"
+
+#include "shell/location_db.h"
+#include "shell/platform.h"
+#include "shell/skin.h"
+#include "workspace/affix.h"
+#include "workspace/carrier.h"
+#include "workspace/frm_area.h"
+#include "workspace/frm_company.h"
+#include "workspace/frm_number.h"
+#include "workspace/generate.h"
+#include "workspace/group_table.h"
+#include "workspace/list_ops.h"
+#include "workspace/location_analysis.h"
+#include "workspace/number_list.h"
+#include "workspace/special_sort.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+// Entries with every line end, a blank line, padded and short entries, letters in
+// both cases, a double-byte text, and repeats.
+const QByteArray kFixture = "13800138000\r\n"
+                            "13912345674\n"
+                            "13500000008\r"
+                            "18900001111\r\n"
+                            "13800138000\r\n"
+                            "\r\n"
+                            " 13600000000 \r\n"
+                            "1380013800\r\n"
+                            "ABC\r\n"
+                            "abc\r\n"
+                            "\xb1\xb1\xbe\xa9\r\n" // 北京 in code page 936
+                            "17012345678\r\n"
+                            "13912345674\r\n"
+                            "8613800000086\r\n"
+                            "13000000004\r\n"
+                            "13800138000"; // no line end on the last line
+
+const QByteArray kBook = "13912345674\r\nabc\r\n10000000000\r\n13912345674\r\n";
+const QByteArray kSegments = "1380013\r\n\r\n1390000\r\n";
+
+QByteArray ReadAll(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing " + path.toUtf8() + ">");
+}
+
+bool WriteAll(const QString &path, const QByteArray &bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// Every file below `root`, by relative path, with its bytes.
+QMap<QString, QByteArray> Tree(const QString &root) {
+    QMap<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(root).relativeFilePath(path), ReadAll(path));
+    }
+    return files;
+}
+
+struct ListCase {
+    const char *name;
+    QStringList arguments; // after the input file; BOOK, REMOVED and SEGMENTS are replaced by paths
+    // The same operations through the core; `removed` only where the tool writes it.
+    std::function<void(NumberList &list, NumberList &removed)> expected;
+    bool throughStandardStreams = false;
+};
+
+const std::vector<ListCase> &ListCases() {
+    static const std::vector<ListCase> cases = {
+        {"sort", {"--sort"}, [](NumberList &l, NumberList &) { SortText(l); }},
+        {"shuffle with a fixed start",
+         {"--shuffle", "--seed", "12345"},
+         [](NumberList &l, NumberList &) {
+             ShuffleRandom random(12345);
+             ShuffleList(l, random);
+         }},
+        {"dedupe, removed copies saved",
+         {"--dedupe", "--save-removed", "REMOVED"},
+         [](NumberList &l, NumberList &r) { RemoveDuplicates(l, r); }},
+        {"phone-book filter, removed saved",
+         {"--filter", "BOOK", "--save-removed", "REMOVED"},
+         [](NumberList &l, NumberList &r) {
+             NumberList book;
+             book.append("13912345674");
+             book.append("abc");
+             book.append("10000000000");
+             FilterByPhoneBook(l, book, r);
+         }},
+        {"non-mobile removal, removed saved",
+         {"--remove-non-mobile", "--save-removed", "REMOVED"},
+         [](NumberList &l, NumberList &r) { RemoveNonMobile(l, r); }},
+        {"keep leading",
+         {"--keep-leading", "135;139"},
+         [](NumberList &l, NumberList &) { FilterByMatch(l, MatchList("135;139"), MatchSide::Leading, true); }},
+        {"keep trailing",
+         {"--keep-trailing=4;8"},
+         [](NumberList &l, NumberList &) { FilterByMatch(l, MatchList("4;8"), MatchSide::Trailing, true); }},
+        {"drop leading, trailing semicolon drops all",
+         {"--drop-leading", "138;"},
+         [](NumberList &l, NumberList &) { FilterByMatch(l, MatchList("138;"), MatchSide::Leading, false); }},
+        {"drop trailing",
+         {"--drop-trailing", "4"},
+         [](NumberList &l, NumberList &) { FilterByMatch(l, MatchList("4"), MatchSide::Trailing, false); }},
+        {"add prefix and suffix",
+         {"--add-prefix", "86", "--add-suffix", "#"},
+         [](NumberList &l, NumberList &) {
+             AddAffix(l, AffixSide::Front, "86");
+             AddAffix(l, AffixSide::End, "#");
+         }},
+        {"delete prefix and suffix",
+         {"--delete-prefix", "86", "--delete-suffix", "8"},
+         [](NumberList &l, NumberList &) {
+             DeleteAffix(l, AffixSide::Front, "86");
+             DeleteAffix(l, AffixSide::End, "8");
+         }},
+        {"keep first 7", {"--keep-first", "7"}, [](NumberList &l, NumberList &) { KeepFirst(l, 7); }},
+        {"generate, random with trailing digits",
+         {"--generate", "1380013;1390000", "--quantity", "5", "--random", "--trailing", "8;88", "--seed", "7"},
+         [](NumberList &l, NumberList &) {
+             GenerateOptions o;
+             o.quantity = 5;
+             o.random = true;
+             o.filterTrailing = true;
+             o.trailing = TrailingPieces("8;88");
+             o.seed = 7;
+             GenerateNumbers({"1380013", "1390000"}, o, l);
+         }},
+        {"generate from a segment file",
+         {"--generate-file", "SEGMENTS", "--quantity", "3"},
+         [](NumberList &l, NumberList &) {
+             GenerateOptions o;
+             o.quantity = 3;
+             GenerateNumbers({"1380013", "", "1390000"}, o, l);
+         }},
+        {"operations run in command-line order",
+         {"--remove-non-mobile", "--dedupe", "--keep-first", "3", "--dedupe"},
+         [](NumberList &l, NumberList &) {
+             NumberList r;
+             RemoveNonMobile(l, r);
+             RemoveDuplicates(l, r);
+             KeepFirst(l, 3);
+             RemoveDuplicates(l, r);
+         }},
+        {"standard input to standard output",
+         {"--sort"},
+         [](NumberList &l, NumberList &) { SortText(l); },
+         true},
+    };
+    return cases;
+}
+
+} // namespace
+
+class TestBatchTool : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_tool;
+    QString m_list, m_book, m_segments, m_database;
+
+    // Runs the tool; returns its exit code, with its standard output and error.
+    int run(const QStringList &arguments, QByteArray *out = nullptr, QByteArray *err = nullptr,
+            const QByteArray &input = {}) {
+        QProcess p;
+        p.start(m_tool, arguments);
+        if (!p.waitForStarted()) {
+            return -1;
+        }
+        p.write(input);
+        p.closeWriteChannel();
+        p.waitForFinished(60000);
+        if (out) {
+            *out = p.readAllStandardOutput();
+        }
+        if (err) {
+            *err = p.readAllStandardError();
+        }
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+
+    NumberList fixture() {
+        NumberList list;
+        QString error;
+        ReadNumberFile(m_list, list, &error);
+        return list;
+    }
+
+    QByteArray bytesOf(const NumberList &list, const QString &name) {
+        const QString path = m_dir.filePath(name);
+        QString error;
+        if (!WriteNumberFile(path, list, &error)) {
+            return error.toUtf8();
+        }
+        return ReadAll(path);
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(m_dir.isValid());
+        m_tool = QStringLiteral(ND_PROGRAM_DIR "/numberdesk-batch");
+        QVERIFY2(QFile::exists(m_tool), qPrintable(m_tool));
+        m_list = m_dir.filePath("list.txt");
+        m_book = m_dir.filePath("book.txt");
+        m_segments = m_dir.filePath("segments.txt");
+        m_database = m_dir.filePath("param.dat");
+        QVERIFY(WriteAll(m_list, kFixture));
+        QVERIFY(WriteAll(m_book, kBook));
+        QVERIFY(WriteAll(m_segments, kSegments));
+        QString error;
+        const QList<LocationRow> rows = {
+            {"1380013", "北京", "北京", "移动"},
+            {"1300000", "北京", "北京", "联通"},
+            {"1391234", "广东", "广州", "移动"},
+            {"1350000", "广东", "深圳/宝安", "移动"},
+            {"1890000", "上海", "上海", "电信"},
+        };
+        QVERIFY2(LocationDatabase::WriteSqliteFile(m_database, rows, &error), qPrintable(error));
+        SetSkinFolder(QStringLiteral(ND_SKIN_DIR));
+    }
+
+    void listOperations_data() {
+        QTest::addColumn<int>("index");
+        for (size_t i = 0; i < ListCases().size(); ++i) {
+            QTest::newRow(ListCases()[i].name) << int(i);
+        }
+    }
+    void listOperations() {
+        QFETCH(int, index);
+        const ListCase &c = ListCases()[size_t(index)];
+        const QString output = m_dir.filePath(QStringLiteral("out%1.txt").arg(index));
+        const QString removedPath = m_dir.filePath(QStringLiteral("removed%1.txt").arg(index));
+        QStringList arguments;
+        arguments << (c.throughStandardStreams ? QStringLiteral("-") : m_list);
+        for (const QString &a : c.arguments) {
+            arguments << (a == "BOOK" ? m_book : a == "REMOVED" ? removedPath : a == "SEGMENTS" ? m_segments : a);
+        }
+        arguments << "-o" << (c.throughStandardStreams ? QStringLiteral("-") : output);
+
+        QByteArray out;
+        QByteArray err;
+        const int code = run(arguments, &out, &err, c.throughStandardStreams ? kFixture : QByteArray());
+        QVERIFY2(code == 0, err.constData());
+
+        NumberList expected = fixture();
+        NumberList removed;
+        c.expected(expected, removed);
+        const QByteArray written = c.throughStandardStreams ? out : ReadAll(output);
+        QCOMPARE(written, bytesOf(expected, "expected.txt"));
+        if (c.arguments.contains("REMOVED")) {
+            QCOMPARE(ReadAll(removedPath), bytesOf(removed, "expected-removed.txt"));
+        }
+    }
+
+    // The analyses write their group files as the result dialogs' "保   存" does; the
+    // batch export as the window's export does.
+    void groupFiles_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("carriers") << "--carriers";
+        QTest::newRow("locations") << "--locations";
+        QTest::newRow("segments") << "--segments";
+        QTest::newRow("batch export") << "--export";
+    }
+    void groupFiles() {
+        QFETCH(QString, operation);
+        QTemporaryDir toolFolder;
+        QTemporaryDir home;
+        QStringList arguments{m_list, operation, toolFolder.path()};
+        if (operation == "--locations") {
+            arguments << "--db" << m_database;
+        }
+        if (operation == "--export") {
+            arguments << "--per-file" << "4" << "--files" << "3" << "--name" << "u";
+        }
+        QByteArray err;
+        QCOMPARE(run(arguments, nullptr, &err), 0);
+
+        qputenv("HOME", home.path().toUtf8());
+        qunsetenv("XDG_CONFIG_HOME");
+        const QString desktop = GetDesktopPath();
+        QVERIFY(desktop.startsWith(home.path()));
+        const NumberList list = fixture();
+        GroupTable table;
+        ScriptedPrompter prompter;
+        std::unique_ptr<GroupResultDialog> dialog;
+        if (operation == "--carriers") {
+            AnalyseCarriers(list, table);
+            dialog = std::make_unique<TFrmCompany>(table);
+        } else if (operation == "--segments") {
+            SplitBySegment(list, table);
+            dialog = std::make_unique<TFrmNumber>(table);
+        } else if (operation == "--locations") {
+            QString error;
+            const auto database = LocationDatabase::Open(m_database, &error);
+            QVERIFY2(database, qPrintable(error));
+            AnalyseLocations(
+                list,
+                [&database](QByteArrayView segment, QString *province, QString *city) {
+                    const LocationRow *row = database->Find(segment);
+                    if (row) {
+                        *province = row->province;
+                        *city = row->city;
+                    }
+                    return row != nullptr;
+                },
+                table);
+            dialog = std::make_unique<TFrmArea>(table);
+        } else {
+            QString error;
+            QVERIFY(ExportBatches(list, BatchFolder(desktop), "u", 4, 3, nullptr, &error));
+        }
+        if (dialog) {
+            QVERIFY(table.groupCount() > 1);
+            dialog->FormShow();
+            dialog->LabSaveClick();
+            QVERIFY(prompter.saw(QStringLiteral("保存完成!")));
+        }
+        const QMap<QString, QByteArray> fromTool = Tree(toolFolder.path());
+        QVERIFY(!fromTool.isEmpty());
+        QCOMPARE(fromTool, Tree(desktop));
+    }
+
+    void badArguments_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unknown option") << QStringList{"LIST", "--frobnicate"} << 2 << "--frobnicate";
+        QTest::newRow("value missing") << QStringList{"LIST", "--filter"} << 2 << "--filter";
+        QTest::newRow("count not a number") << QStringList{"LIST", "--keep-first", "x"} << 2 << "--keep-first";
+        QTest::newRow("count zero") << QStringList{"LIST", "--keep-first", "0"} << 2 << "--keep-first";
+        QTest::newRow("empty digit list") << QStringList{"LIST", "--keep-leading", ""} << 2 << "请输入要保留的字符!";
+        QTest::newRow("empty affix") << QStringList{"LIST", "--delete-suffix="} << 2 << "请输入要删除的前/后缀!";
+        QTest::newRow("refinement without its operation")
+            << QStringList{"LIST", "--sort", "--save-removed", "x.txt"} << 2 << "--save-removed";
+        QTest::newRow("per-file below 1")
+            << QStringList{"LIST", "--export", "DIR", "--per-file", "0"} << 2 << "--per-file";
+        QTest::newRow("value given to a flag") << QStringList{"LIST", "--sort=1"} << 2 << "--sort";
+        QTest::newRow("nothing to do") << QStringList{} << 2 << "--help";
+        QTest::newRow("missing input file") << QStringList{"NOFILE", "--sort"} << 1 << "no-such.txt";
+        QTest::newRow("unreadable phone book") << QStringList{"LIST", "--filter", "NOFILE"} << 1 << "no-such.txt";
+        QTest::newRow("missing location database")
+            << QStringList{"LIST", "--db", "NOFILE", "--locations", "DIR"} << 1 << "no-such.txt";
+    }
+    void badArguments() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        const QString output = m_dir.filePath("never.txt");
+        QFile::remove(output);
+        for (QString &a : arguments) {
+            a = a == "LIST" ? m_list : a == "NOFILE" ? m_dir.filePath("no-such.txt") : a == "DIR" ? m_dir.path() : a;
+        }
+        if (!arguments.isEmpty()) {
+            arguments << "-o" << output;
+        }
+        QByteArray err;
+        QCOMPARE(run(arguments, nullptr, &err), code);
+        QVERIFY2(QString::fromUtf8(err).contains(message), err.constData());
+        QVERIFY(!QFile::exists(output));
+    }
+
+    void helpInBothLanguages() {
+        QByteArray out;
+        QCOMPARE(run({"--help"}, &out), 0);
+        const QString text = QString::fromUtf8(out);
+        QVERIFY(text.contains("用法: numberdesk-batch"));
+        QVERIFY(text.contains("Usage: numberdesk-batch"));
+    }
+};
+
+QTEST_MAIN(TestBatchTool)
+#include "test_batch_tool.moc"

@@ -1,0 +1,207 @@
+#pragma once
+
+// The retrieval pages and dialogs in a main window, wired as the program wires them, with
+// a scripted service on loopback, a small HTTP responder for result files, and a location
+// database of a few segments.
+
+#include "common/gbk.h"
+#include "retrieval/extraction_page.h"
+#include "retrieval/frm_manual.h"
+#include "retrieval/frm_section.h"
+#include "retrieval/result_flow.h"
+#include "retrieval/segment_check_page.h"
+#include "scripted_prompter.h"
+#include "service/service_link.h"
+#include "shell/location_db.h"
+#include "shell/main_window.h"
+#include "shell/skin.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPointer>
+#include <QTableWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+// The service side of a connection the client opens: accepts it and collects its writes.
+struct ServiceEnd {
+    QTcpServer server;
+    QTcpSocket *socket = nullptr;
+    QByteArray received;
+
+    ServiceEnd() {
+        server.listen(QHostAddress::LocalHost);
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [this] {
+            socket = server.nextPendingConnection();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this] { received += socket->readAll(); });
+        });
+    }
+    quint16 port() const { return server.serverPort(); }
+    // Everything written so far, without the keep-alives.
+    QString text() const { return Gbk::decode(received).remove(QLatin1Char('#')); }
+    bool got(const QString &command) const { return text().contains(command); }
+};
+
+// An HTTP server for result files: known paths answer their route, others 404.
+class ResultHttp : public QTcpServer {
+public:
+    struct Route {
+        int status = 200;
+        QByteArray body;
+        bool cutShort = false; // announce more than is sent, then close
+        bool hold = false;     // send half the body, the rest on release()
+    };
+    QHash<QByteArray, Route> routes;
+    QList<QByteArray> requested; // raw request paths
+
+    ResultHttp() {
+        listen(QHostAddress::LocalHost, 0);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+
+    // Sends the rest of every held body.
+    void release() {
+        for (const auto &[socket, rest] : std::as_const(m_held)) {
+            if (socket) {
+                socket->write(rest);
+                socket->disconnectFromHost();
+            }
+        }
+        m_held.clear();
+    }
+
+private:
+    void answer(QTcpSocket *socket) {
+        QByteArray &pending = m_received[socket];
+        pending += socket->readAll();
+        if (!pending.contains("\r\n\r\n")) {
+            return;
+        }
+        const QByteArray path = pending.split(' ').value(1);
+        m_received.remove(socket);
+        requested << path;
+        Route route;
+        if (routes.contains(path)) {
+            route = routes.value(path);
+        } else {
+            route.status = 404;
+            route.body = "<html><body>Not Found</body></html>";
+        }
+        const qsizetype announced = route.body.size() + (route.cutShort ? 100 : 0);
+        const QByteArray head = "HTTP/1.1 " + QByteArray::number(route.status) + " X\r\nContent-Type: text/plain\r\n" +
+                                "Connection: close\r\nContent-Length: " + QByteArray::number(announced) + "\r\n\r\n";
+        if (route.hold) {
+            const qsizetype half = route.body.size() / 2;
+            socket->write(head + route.body.left(half));
+            m_held.append({QPointer<QTcpSocket>(socket), route.body.mid(half)});
+            return;
+        }
+        socket->write(head + route.body);
+        socket->disconnectFromHost();
+    }
+    QHash<QTcpSocket *, QByteArray> m_received;
+    QList<std::pair<QPointer<QTcpSocket>, QByteArray>> m_held;
+};
+
+// A prompter that can look at the window at the moment a save dialog opens.
+struct RigPrompter : ScriptedPrompter {
+    std::function<void()> onSave;
+    QString saveFileName(QWidget *parent, const QString &proposed, const QString &filter) override {
+        if (onSave) {
+            onSave();
+        }
+        return ScriptedPrompter::saveFileName(parent, proposed, filter);
+    }
+};
+
+struct RetrievalRig {
+    RigPrompter prompter;
+    ServiceEnd service;
+    ServiceEnd balance;
+    ResultHttp http;
+    QTemporaryDir dir;
+    std::unique_ptr<LocationDatabase> db;
+    std::unique_ptr<TFrmMain> frame;
+    MainContext *ctx = nullptr;
+    ServiceLink *link = nullptr;
+    SegmentCheckPage *check = nullptr;
+    ExtractionPage *extraction = nullptr;
+    ResultFlow *results = nullptr;
+    TFrmSection *section = nullptr;
+    TFrmManual *manual = nullptr;
+
+    // `startLink` false leaves the service connection closed (to point it elsewhere first).
+    explicit RetrievalRig(bool startLink = true) {
+        SetSkinFolder(QStringLiteral(ND_SKIN_DIR));
+        const QList<LocationRow> rows{
+            {QStringLiteral("1390100"), QStringLiteral("北京"), QStringLiteral("北京"), QStringLiteral("北京移动")},
+            {QStringLiteral("1300100"), QStringLiteral("北京"), QStringLiteral("北京"), QStringLiteral("北京联通")},
+            {QStringLiteral("1390200"), QStringLiteral("广东"), QStringLiteral("广州"), QStringLiteral("广东移动")},
+            {QStringLiteral("1390201"), QStringLiteral("广东"), QStringLiteral("广州"), QStringLiteral("广东移动")},
+            {QStringLiteral("1380755"), QStringLiteral("广东"), QStringLiteral("深圳"), QStringLiteral("广东移动")},
+        };
+        QString error;
+        const QString dbPath = dir.filePath(QStringLiteral("param.dat"));
+        LocationDatabase::WriteSqliteFile(dbPath, rows, &error);
+        db = LocationDatabase::Open(dbPath, &error);
+        frame = std::make_unique<TFrmMain>();
+        ctx = &frame->context();
+        ctx->Database = db.get();
+        ctx->ServiceHost = QStringLiteral("127.0.0.1");
+        ctx->ServicePort = service.port();
+        ctx->BalancePort = balance.port();
+        ctx->HttpPort = http.serverPort();
+        ctx->LoggedIn = true;
+        ctx->UserName = QStringLiteral("bob");
+        ctx->UserPassword = QStringLiteral("secret");
+        ctx->Balance = 1000000;
+        link = new ServiceLink(*ctx, frame.get());
+        link->EndProgram = [] {};
+        check = new SegmentCheckPage(*ctx, *link);
+        extraction = new ExtractionPage(*ctx, *link);
+        results = new ResultFlow(*ctx, *link, *check, *extraction);
+        results->SetRetryDelay(400);
+        section = new TFrmSection(*ctx, check->List, extraction->TreeView1, frame.get());
+        manual = new TFrmManual(check->List, frame.get());
+        check->FrmSection = section;
+        check->FrmManual = manual;
+        ctx->NotifyLogin();
+        if (startLink) {
+            link->Start();
+        }
+        frame->show();
+        frame->LabButton4Click();
+    }
+
+    ~RetrievalRig() { delete link; } // before the frame, whose labels it writes to on closing
+
+    bool connected() {
+        if (!QTest::qWaitFor([this] { return link->IsConnected() && service.got(QStringLiteral("advert,")); })) {
+            return false;
+        }
+        service.received.clear();
+        return true;
+    }
+
+    // Writes one reply as the service does; the client handles it when the loop runs.
+    void reply(const QString &text) {
+        service.socket->write(Gbk::encode(text));
+        service.socket->flush();
+    }
+
+    QStringList segments() const { return check->List.Segments(); }
+    QString path(const QString &name) const { return dir.filePath(name); }
+    static QByteArray read(const QString &file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};

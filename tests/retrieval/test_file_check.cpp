@@ -1,0 +1,165 @@
+#include "retrieval_rig.h"
+
+#include "common/ftp_client.h"
+
+#include <QProcess>
+#include <QProgressBar>
+
+// A real FTP server (pyftpdlib) on a free loopback port; its log tells how many
+// control connections were opened.
+class FtpServer {
+public:
+    FtpServer() {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        m_port = probe.serverPort();
+        probe.close();
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start(QStringLiteral("/usr/bin/python3"),
+                        {QStringLiteral("-m"), QStringLiteral("pyftpdlib"), QStringLiteral("-i"),
+                         QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(m_port),
+                         QStringLiteral("-u"), QStringLiteral("admin"), QStringLiteral("-P"),
+                         QStringLiteral("kelmo4071"), QStringLiteral("-d"), m_root.path(), QStringLiteral("-w")});
+        m_process.waitForStarted();
+        m_ready = QTest::qWaitFor([this] { return log().contains("starting FTP server"); }, 10000);
+    }
+    ~FtpServer() {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+    bool ready() const { return m_ready; }
+    int port() const { return m_port; }
+    QString file(const QString &name) const { return m_root.filePath(name); }
+    QByteArray log() {
+        m_log += m_process.readAll();
+        return m_log;
+    }
+    int sessions() { return int(log().count("FTP session opened")); }
+
+private:
+    QTemporaryDir m_root;
+    QProcess m_process;
+    QByteArray m_log;
+    int m_port = 0;
+    bool m_ready = false;
+};
+
+// "导入文件检测": the checks before an upload, the upload itself, and "开始检测".
+class TestFileCheck : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void uploadThenCheck();
+    void refusedBeforeUpload_data();
+    void refusedBeforeUpload();
+    void failedUpload();
+
+private:
+    static QString writeLines(RetrievalRig &rig, const QString &name, int lines);
+};
+
+QString TestFileCheck::writeLines(RetrievalRig &rig, const QString &name, int lines) {
+    const QString path = rig.path(name);
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    for (int i = 0; i < lines; ++i) {
+        file.write(QByteArray::number(13900000000LL + i) + "\r\n");
+    }
+    return path;
+}
+
+void TestFileCheck::uploadThenCheck() {
+    FtpServer ftp;
+    QVERIFY(ftp.ready());
+    RetrievalRig rig;
+    QVERIFY(rig.connected());
+    rig.ctx->FtpPort = ftp.port();
+    SegmentCheckPage *page = rig.check;
+    const QString first = writeLines(rig, QStringLiteral("first.txt"), 1000);
+    rig.ctx->Balance = 1000;
+    rig.prompter.fileNames.enqueue(first);
+    QTest::mouseClick(page->FuncBtn3->hit(), Qt::LeftButton);
+    QCOMPARE(rig.prompter.texts(QStringLiteral("open")), QStringList{QCoreApplication::applicationDirPath()});
+    QCOMPARE(page->Label44->text(), QStringLiteral("正在准备上传......"));
+    QVERIFY(rig.ctx->PanMain->isEnabled());
+    const QString ready = QStringLiteral("上传待检测文件完成,请开始检测!");
+    QVERIFY(QTest::qWaitFor([&] { return page->Label44->text() == ready; }, 20000));
+    QVERIFY(!page->FiltersButton->hit()->isHidden());
+    QVERIFY(page->ProgressBar2->isHidden());
+    QCOMPARE(RetrievalRig::read(ftp.file(QStringLiteral("filter_bob.txt"))), RetrievalRig::read(first));
+    const int sessionsAfterFirst = ftp.sessions();
+
+    // "开始检测" names no file: the account name links it to the upload.
+    QTest::mouseClick(page->FiltersButton->hit(), Qt::LeftButton);
+    QCOMPARE(page->Label44->text(), QStringLiteral("正在检测......"));
+    QVERIFY(!rig.ctx->PanMain->isEnabled());
+    QVERIFY(QTest::qWaitFor([&] { return rig.service.text() == QStringLiteral("filterfile,bob,secret,"); }));
+    rig.reply(QStringLiteral("filterfile;fail;文件中没有有效号码"));
+    QVERIFY(QTest::qWaitFor([&] { return rig.ctx->PanMain->isEnabled(); }));
+    QCOMPARE(page->Label44->text(), QStringLiteral("文件中没有有效号码"));
+    QVERIFY(!page->FiltersButton->hit()->isHidden());
+
+    // A second upload goes over the connection that is already open.
+    const QString second = writeLines(rig, QStringLiteral("second.txt"), 7);
+    rig.prompter.fileNames.enqueue(second);
+    page->LabFuncBtn3Click();
+    QVERIFY(QTest::qWaitFor(
+        [&] { return RetrievalRig::read(ftp.file(QStringLiteral("filter_bob.txt"))) == RetrievalRig::read(second); },
+        20000));
+    QVERIFY(QTest::qWaitFor([&] { return page->Label44->text() == ready; }));
+    QCOMPARE(ftp.sessions(), sessionsAfterFirst);
+    QVERIFY(ftp.sessions() >= 1);
+}
+
+void TestFileCheck::refusedBeforeUpload_data() {
+    QTest::addColumn<qint64>("size"); // sparse file of zero bytes, one line
+    QTest::addColumn<int>("lines");   // or a file of this many lines
+    QTest::addColumn<qint64>("balance");
+    QTest::addColumn<QString>("message");
+    const QString tooBig = QStringLiteral("上传文件不能大于100M!");
+    QTest::newRow("exactly 100 MiB") << qint64(104857600) << 0 << qint64(1000000) << tooBig;
+    // One byte less passes the size test and meets the balance test (one line, no balance).
+    QTest::newRow("one byte less") << qint64(104857599) << 0 << qint64(0) << "余额不足!";
+    QTest::newRow("above 4 GiB, small modulo 4 GiB") << (qint64(1) << 32) + 10 << 0 << qint64(1000000) << tooBig;
+    QTest::newRow("one line more than the balance") << qint64(-1) << 1000 << qint64(999) << "余额不足!";
+}
+
+void TestFileCheck::refusedBeforeUpload() {
+    QFETCH(qint64, size);
+    QFETCH(int, lines);
+    QFETCH(qint64, balance);
+    QFETCH(QString, message);
+    RetrievalRig rig;
+    rig.ctx->FtpPort = 9; // nothing may be uploaded anyway
+    QString path;
+    if (size >= 0) {
+        path = rig.path(QStringLiteral("sparse.txt"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(size));
+    } else {
+        path = writeLines(rig, QStringLiteral("lines.txt"), lines);
+    }
+    rig.ctx->Balance = balance;
+    rig.prompter.fileNames.enqueue(path);
+    rig.check->LabFuncBtn3Click();
+    QCOMPARE(rig.prompter.texts(QStringLiteral("information")), QStringList{message});
+    QVERIFY(rig.check->Ftp() == nullptr);
+    QVERIFY(rig.check->Label44->isHidden());
+}
+
+void TestFileCheck::failedUpload() {
+    RetrievalRig rig;
+    QTcpServer closed;
+    closed.listen(QHostAddress::LocalHost, 0);
+    rig.ctx->FtpPort = closed.serverPort();
+    closed.close();
+    rig.ctx->Balance = 10;
+    rig.prompter.fileNames.enqueue(writeLines(rig, QStringLiteral("x.txt"), 3));
+    rig.check->LabFuncBtn3Click();
+    QVERIFY(QTest::qWaitFor(
+        [&] { return rig.check->Label44->text() == QStringLiteral("上传待检测文件失败,请重新上传!"); }, 20000));
+    QVERIFY(rig.check->FiltersButton->hit()->isHidden());
+}
+
+QTEST_MAIN(TestFileCheck)
+#include "test_file_check.moc"

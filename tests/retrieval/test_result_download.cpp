@@ -1,0 +1,352 @@
+#include "retrieval_rig.h"
+
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTimer>
+
+// From "开始下载" to the file on disk: the check request, the replies that end it, the
+// save dialog, the download with its retry, the re-download and the history download.
+class TestResultDownload : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void checkDownloadsIntoChosenFile();
+    void checkNeedsBalancePerSegment();
+    void cancelSendsRefuse();
+    void emptyReply_data();
+    void emptyReply();
+    void checkRefusedByService();
+    void retryAfterFirstFailure();
+    void finalFailureThenReload();
+    void failedTransferLeavesNoFile_data();
+    void failedTransferLeavesNoFile();
+    void historyDownload();
+    void secondDownloadIsRefused();
+    void accountNameIsEncodedInAddress();
+
+private:
+    // A logged-in rig whose account "bob" has a result file on the HTTP side.
+    static QByteArray result() { return QByteArray("13901000001\r\n13901000002\r\n13901000003\r\n"); }
+    static void watchLabel(QLabel *label, QStringList *seen);
+};
+
+void TestResultDownload::watchLabel(QLabel *label, QStringList *seen) {
+    auto *timer = new QTimer(label);
+    QObject::connect(timer, &QTimer::timeout, label, [label, seen] {
+        if (!label->isHidden() && (seen->isEmpty() || seen->last() != label->text())) {
+            seen->append(label->text());
+        }
+    });
+    timer->start(10);
+}
+
+void TestResultDownload::checkDownloadsIntoChosenFile() {
+    RetrievalRig rig;
+    QVERIFY(rig.connected());
+    rig.http.routes.insert("/Zunta/bob.txt", {200, result()});
+    rig.check->List.AppendSegmentRow(QStringLiteral("1390200"));
+    rig.check->List.AppendSegmentRow(QStringLiteral("1390201"));
+    rig.ctx->Balance = 20000;
+    rig.check->SetFiltersVisible(true);
+    rig.extraction->ComboBox1->setEditText(QStringLiteral("移动"));
+
+    QTest::mouseClick(rig.check->ApplyButton->hit(), Qt::LeftButton);
+    QVERIFY(!rig.ctx->PanMain->isEnabled());
+    QCOMPARE(rig.check->Label44->text(), QStringLiteral("正在检测号码......"));
+    QVERIFY(
+        QTest::qWaitFor([&] { return rig.service.text() == QStringLiteral("query7,bob,secret,1390200;1390201,"); }));
+    rig.service.received.clear();
+
+    QString balanceAtSave;
+    rig.prompter.onSave = [&] { balanceAtSave = rig.ctx->Label30->text(); };
+    const QString chosen = rig.path(QStringLiteral("mine"));
+    rig.prompter.fileNames.enqueue(chosen);
+    QStringList seen;
+    watchLabel(rig.check->Label44, &seen);
+    rig.reply(QStringLiteral("filename;../../etc/result.txt;3;500"));
+    QVERIFY(QTest::qWaitFor([&] { return rig.service.got(QStringLiteral("end,bob,secret,")); }));
+
+    QCOMPARE(rig.prompter.lastProposed, QStringLiteral("result.txt"));
+    QCOMPARE(balanceAtSave, QStringLiteral("余额：19500"));
+    QCOMPARE(rig.ctx->Balance, qint64(19500));
+    QCOMPARE(RetrievalRig::read(chosen + QStringLiteral(".txt")), result());
+    QCOMPARE(rig.results->ResultFilePath, chosen);
+    const QString done = QStringLiteral("接收完成，共3个号码!");
+    QCOMPARE(rig.check->Label44->text(), done);
+    QCOMPARE(rig.extraction->Label28->text(), done);
+    QVERIFY(!rig.check->Label44->isHidden());
+    QVERIFY(rig.check->ProgressBar2->isHidden());
+    QVERIFY(rig.ctx->PanMain->isEnabled());
+    QVERIFY(rig.segments().isEmpty());
+    QCOMPARE(rig.check->StringGrid1->rowCount(), 2);
+    QVERIFY(rig.check->FiltersButton->hit()->isHidden());
+    QCOMPARE(rig.extraction->ComboBox1->currentText(), QString());
+    QVERIFY(rig.extraction->LabOkCnt->isHidden());
+    QVERIFY(!seen.contains(QStringLiteral("请等待......")));
+}
+
+void TestResultDownload::checkNeedsBalancePerSegment() {
+    RetrievalRig rig;
+    QVERIFY(rig.connected());
+    for (const char *segment : {"1390200", "1390201", "1390202"}) {
+        rig.check->List.AppendSegmentRow(QString::fromLatin1(segment));
+    }
+    rig.ctx->Balance = 29999;
+    rig.check->LabApplyClick();
+    QCOMPARE(rig.prompter.texts(QStringLiteral("information")), QStringList{"余额不足，请先充值!"});
+    QVERIFY(rig.ctx->PanMain->isEnabled());
+    rig.ctx->Balance = 30000;
+    rig.check->LabApplyClick();
+    QVERIFY(
+        QTest::qWaitFor([&] { return rig.service.got(QStringLiteral("query7,bob,secret,1390200;1390201;1390202,")); }));
+    // An empty list sends nothing.
+    RetrievalRig empty;
+    QVERIFY(empty.connected());
+    empty.check->LabApplyClick();
+    QVERIFY(empty.ctx->PanMain->isEnabled());
+    QTest::qWait(50);
+    QCOMPARE(empty.service.text(), QString());
+}
+
+void TestResultDownload::cancelSendsRefuse() {
+    RetrievalRig rig;
+    QVERIFY(rig.connected());
+    rig.ctx->Balance = 20000;
+    rig.ctx->SetBusy(true);
+    rig.reply(QStringLiteral("filename;r.txt;3;500"));
+    QVERIFY(QTest::qWaitFor([&] { return rig.service.got(QStringLiteral("refuse,bob,secret,")); }));
+    QCOMPARE(rig.ctx->Label30->text(), QStringLiteral("余额：19500"));
+    QVERIFY(rig.ctx->PanMain->isEnabled());
+    QVERIFY(rig.http.requested.isEmpty());
+}
+
+void TestResultDownload::emptyReply_data() {
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QStringList>("messages");
+    QTest::newRow("with message") << "empty;没有符合条件的号码" << QStringList{"没有符合条件的号码"};
+    QTest::newRow("without message") << "empty;" << QStringList{};
+}
+
+void TestResultDownload::emptyReply() {
+    QFETCH(QString, reply);
+    QFETCH(QStringList, messages);
+    RetrievalRig rig;
+    QVERIFY(rig.connected());
+    rig.check->List.AppendSegmentRow(QStringLiteral("1390200"));
+    rig.check->LabApplyClick();
+    QVERIFY(!rig.ctx->PanMain->isEnabled());
+    rig.reply(reply);
+    QVERIFY(QTest::qWaitFor([&] { return rig.ctx->PanMain->isEnabled(); }));
+    QCOMPARE(rig.prompter.texts(QStringLiteral("information")), messages);
+    QVERIFY(rig.check->Label44->isHidden());
+    QVERIFY(rig.extraction->Label28->isHidden());
+    QCOMPARE(rig.segments(), QStringList{"1390200"});
+}
+
+void TestResultDownload::checkRefusedByService() {
+    RetrievalRig rig;
+    QVERIFY(rig.connected());
+    rig.check->List.AppendSegmentRow(QStringLiteral("1390200"));
+    rig.check->LabApplyClick();
+    rig.reply(QStringLiteral("query7;fail;号段格式错误"));
+    QVERIFY(QTest::qWaitFor([&] { return rig.ctx->PanMain->isEnabled(); }));
+    QCOMPARE(rig.prompter.texts(QStringLiteral("information")), QStringList{"号段格式错误"});
+    QCOMPARE(rig.check->Label44->text(), QStringLiteral("正在检测号码......"));
+}
+
+void TestResultDownload::retryAfterFirstFailure() {
+    RetrievalRig rig;
+    QVERIFY(rig.connected());
+    rig.http.routes.insert("/Zunta/bob.txt", {200, result()});
+    // The HTTP side is down for the first attempt and back during the wait.
+    const quint16 port = rig.http.serverPort();
+    rig.http.close();
+    const QString chosen = rig.path(QStringLiteral("r.txt"));
+    rig.prompter.fileNames.enqueue(chosen);
+    QStringList seen;
+    watchLabel(rig.check->Label44, &seen);
+    QTimer revive;
+    connect(&revive, &QTimer::timeout, &revive, [&] {
+        if (rig.check->Label44->text() == QStringLiteral("请等待......") && !rig.http.isListening()) {
+            rig.http.listen(QHostAddress::LocalHost, port);
+        }
+    });
+    revive.start(10);
+    rig.ctx->SetBusy(true);
+    rig.reply(QStringLiteral("filename;r.txt;3;0"));
+    QVERIFY(QTest::qWaitFor([&] { return rig.service.got(QStringLiteral("end,bob,secret,")); }));
+    QCOMPARE(RetrievalRig::read(chosen), result());
+    QVERIFY(seen.contains(QStringLiteral("请等待......")));
+    QCOMPARE(seen.last(), QStringLiteral("接收完成，共3个号码!"));
+    QVERIFY(!rig.ctx->Memo1->toPlainText().isEmpty()); // the first error is traced
+    QVERIFY(rig.extraction->ReloadButton->hit()->isHidden());
+}
+
+void TestResultDownload::finalFailureThenReload() {
+    RetrievalRig rig;
+    QVERIFY(rig.connected());
+    rig.http.routes.insert("/Zunta/bob.txt", {200, result()});
+    const quint16 port = rig.http.serverPort();
+    rig.http.close();
+    const QString chosen = rig.path(QStringLiteral("r"));
+    rig.prompter.fileNames.enqueue(chosen);
+    rig.ctx->SetBusy(true);
+    rig.reply(QStringLiteral("filename;r.txt;3;0"));
+    const QString busy = QStringLiteral("服务器繁忙,请重新下载此文件!");
+    QVERIFY(QTest::qWaitFor([&] { return rig.check->Label44->text() == busy; }));
+    QCOMPARE(rig.extraction->Label28->text(), busy);
+    QVERIFY(rig.ctx->PanMain->isEnabled());
+    QVERIFY(!rig.extraction->ReloadButton->hit()->isHidden());
+    QVERIFY(!QFile::exists(chosen + QStringLiteral(".txt")));
+    QVERIFY(!rig.service.got(QStringLiteral("end,")));
+
+    // "重新下载" fetches the account's result into the same file, without a new request.
+    QVERIFY(rig.http.listen(QHostAddress::LocalHost, port));
+    rig.service.received.clear();
+    QTest::mouseClick(rig.extraction->ReloadButton->hit(), Qt::LeftButton);
+    QCOMPARE(RetrievalRig::read(chosen + QStringLiteral(".txt")), result());
+    QCOMPARE(rig.check->Label44->text(), QStringLiteral("接收完成，共3个号码!"));
+    QVERIFY(rig.extraction->ReloadButton->hit()->isHidden());
+    QVERIFY(QTest::qWaitFor([&] { return rig.service.text() == QStringLiteral("end,bob,secret,"); }));
+}
+
+void TestResultDownload::failedTransferLeavesNoFile_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("cutShort");
+    QTest::addColumn<bool>("existing"); // the chosen file exists before
+    QTest::newRow("404") << 404 << false << false;
+    QTest::newRow("500 over an existing file") << 500 << false << true;
+    QTest::newRow("body cut short") << 200 << true << false;
+}
+
+void TestResultDownload::failedTransferLeavesNoFile() {
+    QFETCH(int, status);
+    QFETCH(bool, cutShort);
+    QFETCH(bool, existing);
+    RetrievalRig rig;
+    QVERIFY(rig.connected());
+    ResultHttp::Route route;
+    route.status = status;
+    route.body = status == 200 ? result() : QByteArray("<html>error page</html>");
+    route.cutShort = cutShort;
+    rig.http.routes.insert("/Zunta/bob.txt", route);
+    const QString chosen = rig.path(QStringLiteral("r.txt"));
+    if (existing) {
+        QFile old(chosen);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("kept");
+    }
+    rig.prompter.fileNames.enqueue(chosen);
+    rig.ctx->SetBusy(true);
+    rig.reply(QStringLiteral("filename;r.txt;3;0"));
+    QVERIFY(
+        QTest::qWaitFor([&] { return rig.check->Label44->text() == QStringLiteral("服务器繁忙,请重新下载此文件!"); }));
+    QCOMPARE(rig.http.requested.count("/Zunta/bob.txt"), 2);
+    QCOMPARE(QFile::exists(chosen), existing);
+    if (existing) {
+        QCOMPARE(RetrievalRig::read(chosen), QByteArray("kept"));
+    }
+    QCOMPARE(QDir(rig.dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("r.txt")).size(),
+             existing ? 1 : 0);
+    QVERIFY(!rig.service.got(QStringLiteral("end,")));
+    QVERIFY(rig.ctx->PanMain->isEnabled());
+}
+
+void TestResultDownload::historyDownload() {
+    RetrievalRig rig;
+    QVERIFY(rig.connected());
+    QTableWidget grid(4, 7);
+    rig.results->AttachDetailGrid(&grid);
+    auto row = [&grid](int r, const QString &amount, const QString &time) {
+        grid.setItem(r, 4, new QTableWidgetItem(amount));
+        grid.setItem(r, 6, new QTableWidgetItem(time));
+    };
+    row(1, QStringLiteral("800"), QStringLiteral("2011-1-12 1:20:00"));
+    row(2, QStringLiteral("900"), QStringLiteral("2011-1-12 1:20:01"));
+    rig.http.routes.insert("/Zunta/history/bob_20110112012001.txt", {200, result()});
+
+    grid.setCurrentCell(1, 1);
+    Q_EMIT grid.cellDoubleClicked(1, 1);
+    QCOMPARE(rig.prompter.texts(QStringLiteral("information")), QStringList{"此功能不支持2011年01月12日前的数据!"});
+    QVERIFY(rig.prompter.texts(QStringLiteral("save")).isEmpty());
+
+    // The trailing empty row does nothing.
+    grid.setCurrentCell(3, 1);
+    Q_EMIT grid.cellDoubleClicked(3, 1);
+    QVERIFY(rig.prompter.texts(QStringLiteral("save")).isEmpty());
+
+    const QString chosen = rig.path(QStringLiteral("old.txt"));
+    rig.prompter.fileNames.enqueue(chosen);
+    grid.setCurrentCell(2, 1);
+    Q_EMIT grid.cellDoubleClicked(2, 1);
+    QCOMPARE(rig.prompter.lastProposed, QStringLiteral("bob_20110112012001"));
+    QCOMPARE(RetrievalRig::read(chosen), result());
+    QLabel *label47 = rig.ctx->Panel6->findChild<QLabel *>(QStringLiteral("Label47"));
+    QVERIFY(label47);
+    QCOMPARE(label47->text(), QStringLiteral("接收完成，共900个号码!"));
+    QVERIFY(rig.results->ResultFilePath.isEmpty());
+    QVERIFY(QTest::qWaitFor([&] { return rig.service.got(QStringLiteral("end,bob,secret,")); }));
+
+    // A failed history transfer is reported with its own text, without a retry.
+    rig.prompter.fileNames.enqueue(rig.path(QStringLiteral("gone.txt")));
+    row(2, QStringLiteral("900"), QStringLiteral("2011-1-12 1:20:02"));
+    Q_EMIT grid.cellDoubleClicked(2, 1);
+    QCOMPARE(rig.prompter.texts(QStringLiteral("error")).size(), 1);
+    QCOMPARE(rig.http.requested.count("/Zunta/history/bob_20110112012002.txt"), 1);
+    QVERIFY(!QFile::exists(rig.path(QStringLiteral("gone.txt"))));
+}
+
+void TestResultDownload::secondDownloadIsRefused() {
+    RetrievalRig rig;
+    QVERIFY(rig.connected());
+    QTableWidget grid(3, 7);
+    rig.results->AttachDetailGrid(&grid);
+    grid.setItem(1, 4, new QTableWidgetItem(QStringLiteral("5")));
+    grid.setItem(1, 6, new QTableWidgetItem(QStringLiteral("2012-1-1 0:0:0")));
+    ResultHttp::Route held{200, result(), false, true};
+    rig.http.routes.insert("/Zunta/history/bob_20120101000000.txt", held);
+    const QString first = rig.path(QStringLiteral("first.txt"));
+    rig.prompter.fileNames.enqueue(first);
+    grid.setCurrentCell(1, 1);
+    // While the first transfer waits for the rest of its body, a second one is asked for.
+    QList<QProgressBar *> bars;
+    QStringList midway;
+    QTimer::singleShot(200, &grid, [&] {
+        for (const char *name : {"ProgressBar1", "ProgressBar2", "ProgressBar3"}) {
+            bars << rig.frame->findChild<QProgressBar *>(QString::fromLatin1(name));
+        }
+        for (QProgressBar *bar : bars) {
+            midway << QStringLiteral("%1 %2/%3").arg(bar->isHidden()).arg(bar->value()).arg(bar->maximum());
+        }
+        Q_EMIT grid.cellDoubleClicked(1, 1);
+        rig.http.release();
+    });
+    Q_EMIT grid.cellDoubleClicked(1, 1);
+    QCOMPARE(rig.prompter.texts(QStringLiteral("information")),
+             QStringList{"正在下载另一个文件,请等待其完成后再下载!"});
+    QCOMPARE(RetrievalRig::read(first), result());
+    QCOMPARE(rig.http.requested.size(), 1);
+    // Midway the three bars showed the half that had arrived; at the end they are hidden.
+    const QString half = QStringLiteral("0 %1/%2").arg(result().size() / 2).arg(result().size());
+    QCOMPARE(midway, (QStringList{half, half, half}));
+    QCOMPARE(bars.size(), 3);
+    for (QProgressBar *bar : bars) {
+        QVERIFY(bar->isHidden());
+    }
+}
+
+void TestResultDownload::accountNameIsEncodedInAddress() {
+    RetrievalRig rig;
+    QVERIFY(rig.connected());
+    rig.ctx->UserName = QStringLiteral("张 三");
+    rig.http.routes.insert("/Zunta/%E5%BC%A0+%E4%B8%89.txt", {200, result()});
+    const QString chosen = rig.path(QStringLiteral("z.txt"));
+    rig.prompter.fileNames.enqueue(chosen);
+    rig.reply(QStringLiteral("filename;z.txt;3;0"));
+    QVERIFY(QTest::qWaitFor([&] { return QFile::exists(chosen); }));
+    QCOMPARE(rig.http.requested.value(0), QByteArray("/Zunta/%E5%BC%A0+%E4%B8%89.txt"));
+    QCOMPARE(RetrievalRig::read(chosen), result());
+}
+
+QTEST_MAIN(TestResultDownload)
+#include "test_result_download.moc"

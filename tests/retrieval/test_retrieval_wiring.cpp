@@ -1,0 +1,63 @@
+#include "app/program_body.h"
+#include "retrieval/frm_section.h"
+#include "retrieval/result_flow.h"
+#include "retrieval/segment_check_page.h"
+#include "scripted_prompter.h"
+#include "service/detail_page.h"
+#include "shell/main_window.h"
+#include "shell/skin.h"
+#include "workspace/frm_generate.h"
+
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTableWidget>
+#include <QtTest>
+
+// The retrieval windows as the program body joins them to the other subsystems.
+class TestRetrievalWiring : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { SetSkinFolder(QStringLiteral(ND_SKIN_DIR)); }
+    void detailGridFetchesHistory();
+    void generatorPicksThroughRegionPicker();
+};
+
+void TestRetrievalWiring::detailGridFetchesHistory() {
+    ScriptedPrompter prompter;
+    ProgramBody body;
+    MainContext &ctx = body.FrmMain->context();
+    ctx.UserName = QStringLiteral("bob");
+    QTableWidget *grid = body.Details->StringGrid3;
+    grid->setRowCount(3);
+    grid->setItem(1, 4, new QTableWidgetItem(QStringLiteral("12")));
+    grid->setItem(1, 6, new QTableWidgetItem(QStringLiteral("2013-5-6 7:08:09")));
+    grid->setCurrentCell(1, 1);
+    Q_EMIT grid->cellDoubleClicked(1, 1);
+    QCOMPARE(prompter.lastProposed, QStringLiteral("bob_20130506070809"));
+    // Cancelled: nothing was fetched.
+    QCOMPARE(body.Results->ResultCount, QString());
+}
+
+void TestRetrievalWiring::generatorPicksThroughRegionPicker() {
+    ScriptedPrompter prompter;
+    ProgramBody body;
+    QVERIFY(body.SegmentCheck->FrmSection == body.FrmSection);
+    prompter.dialogs.enqueue([&body](QDialog *dialog) {
+        TFrmSection *section = qobject_cast<TFrmSection *>(dialog);
+        if (!section || section->PickMode != 1) {
+            return int(QDialog::Rejected);
+        }
+        section->ListView1->addItem(QStringLiteral("1390200(广东移动)"));
+        section->ListView1->setCurrentRow(0);
+        section->ListView1DblClick();
+        section->ListView1DblClick(); // already in the generator's box: not added twice
+        return int(QDialog::Accepted);
+    });
+    body.FrmGenerate->ShowSegmentPicker();
+    QCOMPARE(prompter.texts(QStringLiteral("dialog")), QStringList{"FrmSection"});
+    QCOMPARE(body.FrmGenerate->MemNumber->toPlainText().trimmed(), QStringLiteral("1390200"));
+    QVERIFY(body.SegmentCheck->List.Segments().isEmpty());
+}
+
+QTEST_MAIN(TestRetrievalWiring)
+#include "test_retrieval_wiring.moc"

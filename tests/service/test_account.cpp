@@ -1,0 +1,422 @@
+#include "test_login_rig.h"
+
+#include "service/digits_only_key_filter.h"
+#include "service/string_grid.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QDateEdit>
+#include <QLabel>
+#include <QPrinter>
+#include <QProcess>
+#include <QTableWidget>
+
+namespace {
+
+QStringList rowTexts(const QTableWidget *grid, int row) {
+    QStringList out;
+    for (int c = 0; c < grid->columnCount(); ++c) {
+        out << StringGrid::Cell(grid, row, c);
+    }
+    return out;
+}
+
+} // namespace
+
+class TestAccount : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void subAccountList();
+    void topUpRefused_data();
+    void topUpRefused();
+    void topUpOfWholeBalance();
+    void createSubAccount_data();
+    void createSubAccount();
+    void passwordChange();
+    void detailsOpenAndArrive();
+    void detailQuery_data();
+    void detailQuery();
+    void printsTheDetails();
+    void zero_data();
+    void zero();
+    void digitsOnly_data();
+    void digitsOnly();
+    void selectedRowIsPainted();
+};
+
+void TestAccount::subAccountList() {
+    LoginRig rig;
+    QVERIFY(rig.loggedIn());
+    AccountPage &page = *rig.account;
+    QCOMPARE(page.StringGrid2->rowCount(), 2);
+    QCOMPARE(rowTexts(page.StringGrid2, 0), (QStringList{QString(), QStringLiteral("用户名"), QStringLiteral("余额")}));
+
+    // Every change of the filter asks once; the button asks with the filter as typed.
+    QTest::keyClicks(page.Edit16, QStringLiteral("su"));
+    QTRY_COMPARE(rig.service.text(), QStringLiteral("queryaccount,bob,secret,s,queryaccount,bob,secret,su,"));
+    rig.service.received.clear();
+    QTest::mouseClick(page.QueryAccountButton->hit(), Qt::LeftButton);
+    QTRY_COMPARE(rig.service.text(), QStringLiteral("queryaccount,bob,secret,su,"));
+
+    QVERIFY(rig.reply(QStringLiteral("queryaccount;sub1*300##sub2*50#")));
+    QCOMPARE(page.StringGrid2->rowCount(), 4);
+    QCOMPARE(rowTexts(page.StringGrid2, 1), (QStringList{"1", "sub1", "300"}));
+    QCOMPARE(rowTexts(page.StringGrid2, 2), (QStringList{"2", "sub2", "50"}));
+    QCOMPARE(rowTexts(page.StringGrid2, 3), (QStringList{"", "", ""}));
+
+    // A click copies the chosen row into the top-up boxes.
+    const QRect cell = page.StringGrid2->visualRect(page.StringGrid2->model()->index(2, 1));
+    QTest::mouseClick(page.StringGrid2->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(page.Edit13->text(), QStringLiteral("sub2"));
+    QCOMPARE(page.Edit14->text(), QStringLiteral("50"));
+
+    // A new query empties the grid before any answer.
+    page.QuerySubAccounts(QString());
+    QCOMPARE(page.StringGrid2->rowCount(), 2);
+    QCOMPARE(rowTexts(page.StringGrid2, 1), (QStringList{"", "", ""}));
+}
+
+void TestAccount::topUpRefused_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("no sub-account") << ""
+                                    << "10"
+                                    << "information"
+                                    << "请选择要充值的子帐户!";
+    QTest::newRow("zero") << "sub1"
+                          << "0"
+                          << "information"
+                          << "充值金额必须>0!";
+    QTest::newRow("one more than the balance") << "sub1"
+                                               << "1001"
+                                               << "information"
+                                               << "余额不足!";
+    QTest::newRow("empty amount") << "sub1"
+                                  << ""
+                                  << "error"
+                                  << "'' is not a valid integer value";
+    QTest::newRow("beyond an integer") << "sub1"
+                                       << "99999999999"
+                                       << "error"
+                                       << "'99999999999' is not a valid integer value";
+}
+
+void TestAccount::topUpRefused() {
+    QFETCH(QString, name);
+    QFETCH(QString, amount);
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    LoginRig rig;
+    QVERIFY(rig.loggedIn(1000));
+    AccountPage &page = *rig.account;
+    page.Edit13->setText(name);
+    page.Edit15->setText(amount);
+    page.LabChargeAccountClick();
+    QCOMPARE(rig.prompter.texts(kind), QStringList{message});
+    QCOMPARE(page.Edit13->text(), name);
+    QCOMPARE(page.Edit15->text(), amount);
+    QTest::qWait(50);
+    QCOMPARE(rig.service.text(), QString());
+}
+
+void TestAccount::topUpOfWholeBalance() {
+    LoginRig rig;
+    QVERIFY(rig.loggedIn(1000));
+    AccountPage &page = *rig.account;
+    page.Edit13->setText(QStringLiteral("sub1"));
+    page.Edit14->setText(QStringLiteral("300"));
+    page.Edit15->setText(QStringLiteral("1000"));
+    QTest::mouseClick(page.ChargeAccountButton->hit(), Qt::LeftButton);
+    QTRY_COMPARE(rig.service.text(), QStringLiteral("chargeaccount,bob,secret,sub1,1000,"));
+    QVERIFY(page.Edit13->text().isEmpty());
+    QVERIFY(page.Edit15->text().isEmpty());
+    rig.service.received.clear();
+
+    QVERIFY(rig.reply(QStringLiteral("chargeaccount;ok;1000")));
+    QCOMPARE(rig.ctx->Balance, 0);
+    QCOMPARE(rig.ctx->Label30->text(), QStringLiteral("余额：0"));
+    QVERIFY(page.Edit14->text().isEmpty());
+    QCOMPARE(rig.prompter.last(), QStringLiteral("充值1000成功!"));
+    QTRY_COMPARE(rig.service.text(), QStringLiteral("queryaccount,bob,secret,,"));
+
+    // A refusal changes nothing.
+    QVERIFY(rig.reply(QStringLiteral("chargeaccount;fail;10")));
+    QCOMPARE(rig.ctx->Balance, 0);
+    QCOMPARE(rig.prompter.texts(QStringLiteral("information")).size(), 1);
+}
+
+void TestAccount::createSubAccount_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<QString>("refusal"); // empty: the request goes out
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("no name") << ""
+                             << "s9"
+                             << "用户名不能为空!"
+                             << ""
+                             << "";
+    QTest::newRow("no e-mail") << "sub9"
+                               << ""
+                               << "请填写邮箱以获取初始密码!"
+                               << ""
+                               << "";
+    QTest::newRow("created") << "sub9"
+                             << "s9"
+                             << ""
+                             << "createaccount;ok"
+                             << "创建子帐户成功!";
+    QTest::newRow("refused") << "sub9"
+                             << "s9"
+                             << ""
+                             << "createaccount;fail;子帐户已存在"
+                             << "子帐户已存在";
+}
+
+void TestAccount::createSubAccount() {
+    QFETCH(QString, name);
+    QFETCH(QString, email);
+    QFETCH(QString, refusal);
+    QFETCH(QString, reply);
+    QFETCH(QString, message);
+    LoginRig rig;
+    QVERIFY(rig.loggedIn());
+    AccountPage &page = *rig.account;
+    page.Edit22->setText(name);
+    page.Edit25->setText(QStringLiteral("13700000000"));
+    page.Edit26->setText(email);
+    page.CboEmail->setCurrentIndex(page.CboEmail->findText(QStringLiteral("sina.com")));
+    QTest::mouseClick(page.CreateAccountButton->hit(), Qt::LeftButton);
+    if (!refusal.isEmpty()) {
+        QCOMPARE(rig.prompter.texts(QStringLiteral("information")), QStringList{refusal});
+        QCOMPARE(page.Edit22->text(), name);
+        QTest::qWait(50);
+        QCOMPARE(rig.service.text(), QString());
+        return;
+    }
+    QTRY_COMPARE(rig.service.text(), QStringLiteral("createaccount,bob,secret,sub9,13700000000,s9@sina.com,"));
+    QVERIFY(page.Edit22->text().isEmpty() && page.Edit25->text().isEmpty() && page.Edit26->text().isEmpty());
+    QCOMPARE(page.CboEmail->currentIndex(), -1);
+    rig.service.received.clear();
+
+    QVERIFY(rig.reply(reply));
+    QCOMPARE(rig.prompter.texts(QStringLiteral("information")), QStringList{message});
+    const bool created = reply.contains(QLatin1String(";ok"));
+    QTest::qWait(50);
+    QCOMPARE(rig.service.text(), created ? QStringLiteral("queryaccount,bob,secret,,") : QString());
+}
+
+void TestAccount::passwordChange() {
+    LoginRig rig;
+    QVERIFY(rig.loggedIn());
+    AccountPage &page = *rig.account;
+    QCOMPARE(page.Edit17->echoMode(), QLineEdit::Password);
+    page.Edit17->setText(QStringLiteral("typedold"));
+    page.Edit18->setText(QStringLiteral("new1"));
+    page.Edit19->setText(QStringLiteral("new2"));
+    page.LabChangePasswordClick();
+    QCOMPARE(rig.prompter.last(), QStringLiteral("密码两次输入不匹配!"));
+    QTest::qWait(50);
+    QCOMPARE(rig.service.text(), QString());
+
+    // The old password is the typed one; the stored one changes only with the answer.
+    page.Edit19->setText(QStringLiteral("new1"));
+    QTest::mouseClick(page.ChangePasswordButton->hit(), Qt::LeftButton);
+    QTRY_COMPARE(rig.service.text(), QStringLiteral("changepassword,bob,typedold,new1,"));
+    QCOMPARE(rig.ctx->UserPassword, QStringLiteral("secret"));
+    QVERIFY(rig.reply(QStringLiteral("changepassword;no")));
+    QCOMPARE(rig.ctx->UserPassword, QStringLiteral("secret"));
+    QCOMPARE(page.Edit18->text(), QStringLiteral("new1"));
+
+    QVERIFY(rig.reply(QStringLiteral("changepassword;ok")));
+    QCOMPARE(rig.prompter.last(), QStringLiteral("主帐户密码修改成功!"));
+    QCOMPARE(rig.ctx->UserPassword, QStringLiteral("new1"));
+    QVERIFY(page.Edit17->text().isEmpty() && page.Edit18->text().isEmpty() && page.Edit19->text().isEmpty());
+}
+
+void TestAccount::detailsOpenAndArrive() {
+    LoginRig rig;
+    QVERIFY(rig.loggedIn());
+    DetailPage &details = *rig.details;
+    StringGrid::AppendRow(details.StringGrid3, {"x", "x", "x", "x", "x", "earlier"});
+    QVERIFY(!rig.ctx->Panel6->isVisible());
+
+    QTest::mouseClick(rig.account->MainDetailButton->hit(), Qt::LeftButton);
+    QVERIFY(rig.ctx->Panel6->isVisible());
+    QCOMPARE(details.DetailAccount, QStringLiteral("bob"));
+    QCOMPARE(details.StringGrid3->rowCount(), 2);
+    QCOMPARE(StringGrid::Cell(details.StringGrid3, 1, 6), QString());
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    QTRY_COMPARE(rig.service.text(), QStringLiteral("querydetail,bob,secret,bob,,,%1,,").arg(today));
+
+    QVERIFY(rig.reply(QStringLiteral("querydetailbegin")));
+    QVERIFY(details.Label41->isVisible());
+    QVERIFY(rig.reply(QStringLiteral("querydetail;bob*号段查询*扣费*300*700*2011-1-12 1:20:00")));
+    QVERIFY(rig.reply(QStringLiteral("querydetail;sub1*提取*扣费*20*680*2011-01-13 08:00:00")));
+    QVERIFY(rig.reply(QStringLiteral("querydetailend")));
+    QVERIFY(!details.Label41->isVisible());
+    QCOMPARE(details.StringGrid3->rowCount(), 4);
+    QCOMPARE(rowTexts(details.StringGrid3, 1),
+             (QStringList{"1", "bob", "号段查询", "扣费", "300", "700", "2011-1-12 1:20:00"}));
+    QCOMPARE(StringGrid::Cell(details.StringGrid3, 2, 0), QStringLiteral("2"));
+    QCOMPARE(rowTexts(details.StringGrid3, 3), QStringList(7, QString()));
+
+    // A short record is reported and adds no row.
+    QVERIFY(rig.reply(QStringLiteral("querydetail;bob*a*b")));
+    QCOMPARE(details.StringGrid3->rowCount(), 4);
+    QCOMPARE(rig.prompter.texts(QStringLiteral("error")).size(), 1);
+
+    QTest::mouseClick(details.BackButton->hit(), Qt::LeftButton);
+    QVERIFY(!rig.ctx->Panel6->isVisible());
+}
+
+void TestAccount::detailQuery_data() {
+    QTest::addColumn<bool>("first");
+    QTest::addColumn<bool>("last");
+    QTest::addColumn<QString>("low");
+    QTest::addColumn<QString>("high");
+    QTest::addColumn<QString>("sent");
+
+    QTest::newRow("both dates") << true << true << "10"
+                                << "500"
+                                << "querydetail,bob,secret,bob,10,500,2011-02-03,2011-03-04,";
+    QTest::newRow("no dates") << false << false << ""
+                              << ""
+                              << "querydetail,bob,secret,bob,,,,,";
+    QTest::newRow("first only") << true << false << ""
+                                << "9"
+                                << "querydetail,bob,secret,bob,,9,2011-02-03,,";
+}
+
+void TestAccount::detailQuery() {
+    QFETCH(bool, first);
+    QFETCH(bool, last);
+    QFETCH(QString, low);
+    QFETCH(QString, high);
+    QFETCH(QString, sent);
+    LoginRig rig;
+    QVERIFY(rig.loggedIn());
+    DetailPage &details = *rig.details;
+    details.ShowMainDetail();
+    QTRY_VERIFY(rig.service.got(QStringLiteral("querydetail,")));
+    QVERIFY(rig.reply(QStringLiteral("querydetail;bob*a*b*1*2*2011-01-13 08:00:00")));
+    rig.service.received.clear();
+
+    details.DateTimePicker1->setDate(QDate(2011, 2, 3));
+    details.DateTimePicker2->setDate(QDate(2011, 3, 4));
+    if (!first) {
+        QTest::mouseClick(details.XP_CheckBox1, Qt::LeftButton);
+    }
+    if (!last) {
+        QTest::mouseClick(details.XP_CheckBox2, Qt::LeftButton);
+    }
+    QCOMPARE(details.DateTimePicker1->isEnabled(), first);
+    QCOMPARE(details.DateTimePicker2->isEnabled(), last);
+    details.Edit23->setText(low);
+    details.Edit24->setText(high);
+    QTest::mouseClick(details.QueryDetailButton->hit(), Qt::LeftButton);
+    QCOMPARE(details.StringGrid3->rowCount(), 2);
+    QTRY_COMPARE(rig.service.text(), sent);
+}
+
+void TestAccount::printsTheDetails() {
+    LoginRig rig;
+    QVERIFY(rig.loggedIn());
+    DetailPage &details = *rig.details;
+    details.ShowMainDetail();
+    QVERIFY(rig.reply(QStringLiteral("querydetail;sub7*号段查询*扣费*300*700*2011-01-13 08:00:00")));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(rig.dir.filePath(QStringLiteral("details.pdf")));
+    details.Printer = &printer;
+    QTest::mouseClick(details.PrintButton->hit(), Qt::LeftButton);
+
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {printer.outputFileName(), QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(10000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    for (const char *expected : {"消费明细", "消费对象", "sub7", "号段查询", "2011-01-13"}) {
+        QVERIFY2(printed.contains(QString::fromUtf8(expected)), expected);
+    }
+    QCOMPARE(printer.pageLayout().orientation(), QPageLayout::Portrait);
+}
+
+void TestAccount::zero_data() {
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("confirmed") << true;
+    QTest::newRow("declined") << false;
+}
+
+void TestAccount::zero() {
+    QFETCH(bool, yes);
+    LoginRig rig;
+    QVERIFY(rig.loggedIn());
+    QVERIFY(rig.details->ZeroButton);
+    QCOMPARE(rig.details->ZeroButton->hit()->parentWidget(), rig.ctx->Panel4);
+    rig.prompter.answers.enqueue(yes);
+    rig.details->LabZeroClick();
+    QCOMPARE(rig.prompter.texts(QStringLiteral("question")), QStringList{QStringLiteral("确定要清零吗？")});
+    if (!yes) {
+        QTest::qWait(50);
+        QCOMPARE(rig.service.text(), QString());
+        return;
+    }
+    QTRY_COMPARE(rig.service.text(), QStringLiteral("zero,bob,secret,"));
+    QVERIFY(rig.reply(QStringLiteral("zero;ok")));
+    QCOMPARE(rig.prompter.last(), QStringLiteral("清零成功!"));
+}
+
+void TestAccount::digitsOnly_data() {
+    QTest::addColumn<QString>("box");
+    QTest::newRow("top-up amount") << "Edit15";
+    QTest::newRow("lowest amount") << "Edit23";
+    QTest::newRow("highest amount") << "Edit24";
+}
+
+void TestAccount::digitsOnly() {
+    QFETCH(QString, box);
+    LoginRig rig;
+    rig.ctx->Panel5->setEnabled(true);
+    rig.ctx->Panel5->show();
+    rig.ctx->Panel6->show();
+    auto *edit = rig.frame->findChild<QLineEdit *>(box);
+    QVERIFY(edit);
+    edit->clear();
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("1a2-b 3.x"));
+    QCOMPARE(edit->text(), QStringLiteral("123"));
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QCOMPARE(edit->text(), QStringLiteral("12"));
+    QTest::keyClick(edit, Qt::Key_Left);
+    QTest::keyClicks(edit, QStringLiteral("9"));
+    QCOMPARE(edit->text(), QStringLiteral("192"));
+    QVERIFY(DigitsOnlyKeyFilter::Accepts(QChar(8)) && DigitsOnlyKeyFilter::Accepts(QChar(9)));
+}
+
+void TestAccount::selectedRowIsPainted() {
+    QTableWidget grid;
+    StringGrid::Setup(&grid, {QString(), QStringLiteral("用户名"), QStringLiteral("余额")}, {30, 90, 90});
+    StringGrid::AppendRow(&grid, {QStringLiteral("sub1"), QStringLiteral("1")});
+    StringGrid::AppendRow(&grid, {QStringLiteral("sub2"), QStringLiteral("2")});
+    grid.resize(240, 120);
+    grid.show();
+    grid.selectRow(2);
+    const QImage shot = grid.grab().toImage();
+    auto colourAt = [&](int row, int column) {
+        const QRect r = grid.visualRect(grid.model()->index(row, column));
+        return shot.pixelColor(grid.viewport()->mapTo(&grid, r.topLeft() + QPoint(3, 3)));
+    };
+    QCOMPARE(colourAt(2, 1), QColor(Qt::yellow));
+    QCOMPARE(colourAt(2, 2), QColor(Qt::yellow));
+    QVERIFY(colourAt(2, 0) != QColor(Qt::yellow));
+    QVERIFY(colourAt(1, 1) != QColor(Qt::yellow));
+    QVERIFY(colourAt(0, 1) != QColor(Qt::yellow));
+}
+
+QTEST_MAIN(TestAccount)
+#include "test_account.moc"

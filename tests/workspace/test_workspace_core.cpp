@@ -1,0 +1,269 @@
+#include "workspace/carrier.h"
+#include "workspace/group_table.h"
+#include "workspace/list_ops.h"
+#include "workspace/number_list.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+NumberList ListOf(const QList<QByteArray> &entries) {
+    NumberList list;
+    for (const QByteArray &e : entries) {
+        list.append(e);
+    }
+    return list;
+}
+
+QList<QByteArray> EntriesOf(const NumberList &list) {
+    QList<QByteArray> out;
+    for (qint64 i = 0; i < list.size(); ++i) {
+        out.append(list.at(i).toByteArray());
+    }
+    return out;
+}
+
+QByteArray ReadAll(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+} // namespace
+
+class TestWorkspaceCore : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void readLines_data();
+    void readLines();
+    void writeEndsEveryEntry();
+    void compactKeepsSurvivorsInOrder();
+    void carrierOf_data();
+    void carrierOf();
+    void carrierAnalysisSlotsFollowFirstOccurrence();
+    void removeNonMobile();
+    void sortTextOrder_data();
+    void sortTextOrder();
+    void shuffleFollowsGenerator();
+    void shuffleSmallLists();
+    void removeDuplicates();
+    void filterRemovesEveryCopy();
+    void groupIndexSortedAndCaseBlind();
+};
+
+void TestWorkspaceCore::readLines_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QList<QByteArray>>("entries");
+    using L = QList<QByteArray>;
+    QTest::newRow("empty file") << QByteArray() << L{};
+    QTest::newRow("CR LF, final end adds nothing") << QByteArray("a\r\nb\r\n") << L{"a", "b"};
+    QTest::newRow("last line without end") << QByteArray("a\nb") << L{"a", "b"};
+    QTest::newRow("CR alone and LF alone") << QByteArray("a\rb\nc") << L{"a", "b", "c"};
+    QTest::newRow("LF CR is two ends") << QByteArray("a\n\rb") << L{"a", "", "b"};
+    QTest::newRow("blank line kept, no trimming") << QByteArray(" 1 \r\n\r\nx\t") << L{" 1 ", "", "x\t"};
+    QTest::newRow("stops at first NUL") << QByteArray("a\nb\0c\nd", 7) << L{"a", "b"};
+    QTest::newRow("only a line end") << QByteArray("\r\n") << L{""};
+}
+
+void TestWorkspaceCore::readLines() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QList<QByteArray>, entries);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("n.txt"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    NumberList list = ListOf({"before"});
+    QString error;
+    QVERIFY(ReadNumberFile(path, list, &error));
+    QCOMPARE(EntriesOf(list), QList<QByteArray>{"before"} + entries);
+    QVERIFY(!ReadNumberFile(dir.filePath(QStringLiteral("missing.txt")), list, &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(list.size(), entries.size() + 1);
+}
+
+void TestWorkspaceCore::writeEndsEveryEntry() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.txt"));
+    const NumberList list = ListOf({"13800000000", "", "ab\xd6\xd0"});
+    QString error;
+    QVERIFY(WriteNumberFile(path, list, &error));
+    QCOMPARE(ReadAll(path), QByteArray("13800000000\r\n\r\nab\xd6\xd0\r\n"));
+    QVERIFY(WriteNumberFile(path, list, 1, 2, &error));
+    QCOMPARE(ReadAll(path), QByteArray("\r\n"));
+    QVERIFY(WriteNumberFile(path, NumberList(), &error));
+    QCOMPARE(ReadAll(path), QByteArray());
+    // A folder in the way: the write fails and says so.
+    QVERIFY(!WriteNumberFile(dir.path(), list, &error));
+    QVERIFY(!error.isEmpty());
+}
+
+void TestWorkspaceCore::compactKeepsSurvivorsInOrder() {
+    NumberList list = ListOf({"aa", "b", "", "ccc", "dd", "e"});
+    const qint64 dropped = list.compactMap([](QByteArrayView e, qint64 i) -> std::optional<QByteArrayView> {
+        if (i % 2 == 1) {
+            return std::nullopt;
+        }
+        return e.sliced(qMin<qsizetype>(1, e.size())); // keep all but the first character
+    });
+    QCOMPARE(dropped, 3);
+    QCOMPARE(EntriesOf(list), (QList<QByteArray>{"a", "", "d"}));
+    list.append(list.at(0)); // appending a view of the list itself
+    QCOMPARE(EntriesOf(list), (QList<QByteArray>{"a", "", "d", "a"}));
+}
+
+void TestWorkspaceCore::carrierOf_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("carrier");
+    QTest::newRow("138") << "13812345678"
+                         << "移动";
+    QTest::newRow("130") << "13012345678"
+                         << "联通";
+    QTest::newRow("189") << "18912345678"
+                         << "电信";
+    QTest::newRow("170") << "17012345678"
+                         << "";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("single digit") << "1"
+                                  << "移动";
+    QTest::newRow("15") << "15"
+                        << "移动";
+    QTest::newRow("30") << "30"
+                        << "联通";
+    QTest::newRow("33") << "33"
+                        << "电信";
+    QTest::newRow("20") << "20"
+                        << "";
+    QTest::newRow("across a comma") << "4,1"
+                                    << "移动";
+    QTest::newRow("wide character") << "1中"
+                                    << "";
+}
+
+void TestWorkspaceCore::carrierOf() {
+    QFETCH(QString, text);
+    QFETCH(QString, carrier);
+    QCOMPARE(CarrierOf(text), carrier);
+    const int code = CarrierCodeOf(text.toUtf8());
+    QCOMPARE(code == 0 ? QString() : CarrierName(code), carrier);
+}
+
+void TestWorkspaceCore::carrierAnalysisSlotsFollowFirstOccurrence() {
+    const NumberList list = ListOf({"18900000001", "13800000001", "xyz", "18900000002", ""});
+    GroupTable table;
+    table.add(QStringLiteral("stale"), "1");
+    AnalyseCarriers(list, table);
+    QCOMPARE(table.groupCount(), 3);
+    QCOMPARE(table.slotOf(QStringLiteral("电信")), 1);
+    QCOMPARE(table.slotOf(QStringLiteral("移动")), 2);
+    QCOMPARE(EntriesOf(table.slot(1)), (QList<QByteArray>{"18900000001", "18900000002"}));
+    QCOMPARE(EntriesOf(table.slot(3)), (QList<QByteArray>{"xyz", ""}));
+    QCOMPARE(table.nameIndex(), (QStringList{"电信=1", "未知=3", "移动=2"}));
+    AnalyseCarriers(NumberList(), table);
+    QVERIFY(table.isEmpty());
+}
+
+void TestWorkspaceCore::removeNonMobile() {
+    NumberList list =
+        ListOf({" 13800000000\t", "1380000000", "138000000000", "1380000a000", "17000000000", "18900000000", ""});
+    NumberList removed;
+    RemoveNonMobile(list, removed);
+    QCOMPARE(EntriesOf(list), (QList<QByteArray>{"13800000000", "18900000000"}));
+    QCOMPARE(EntriesOf(removed), (QList<QByteArray>{"", "17000000000", "1380000a000", "138000000000", "1380000000"}));
+}
+
+void TestWorkspaceCore::sortTextOrder_data() {
+    QTest::addColumn<QList<QByteArray>>("input");
+    QTest::addColumn<QList<QByteArray>>("sorted");
+    using L = QList<QByteArray>;
+    QTest::newRow("digits by character, shorter first") << L{"9", "10", "139", "1389"} << L{"10", "1389", "139", "9"};
+    QTest::newRow("long digit strings") << L{"12345678901234567", "1234567890123456", "12", ""}
+                                        << L{"", "12", "1234567890123456", "12345678901234567"};
+    QTest::newRow("letters ignore case") << L{"b", "A", "a1", "B2"} << L{"A", "a1", "b", "B2"};
+}
+
+void TestWorkspaceCore::sortTextOrder() {
+    QFETCH(QList<QByteArray>, input);
+    QFETCH(QList<QByteArray>, sorted);
+    NumberList list = ListOf(input);
+    SortText(list);
+    QCOMPARE(EntriesOf(list), sorted);
+}
+
+void TestWorkspaceCore::shuffleFollowsGenerator() {
+    const NumberList original = ListOf({"a", "b", "c", "d", "e", "f"});
+    NumberList list = original;
+    ShuffleRandom random(45296789); // 12:34:56.789
+    ShuffleList(list, random);
+    QCOMPARE(EntriesOf(list), (QList<QByteArray>{"d", "a", "f", "e", "c", "b"}));
+    QCOMPARE(random.state(), 1961686399u);
+    NumberList again = original;
+    ShuffleRandom same(45296789);
+    ShuffleList(again, same);
+    QCOMPARE(again, list);
+    QCOMPARE(ShuffleRandom(7).below(0), 0u);
+    QCOMPARE(ShuffleRandom(7).below(1), 0u);
+}
+
+void TestWorkspaceCore::shuffleSmallLists() {
+    for (quint32 state : {0u, 1u, 86399999u, 4294967295u}) {
+        NumberList one = ListOf({"x"});
+        ShuffleRandom r1(state);
+        ShuffleList(one, r1);
+        QCOMPARE(EntriesOf(one), QList<QByteArray>{"x"});
+        NumberList two = ListOf({"x", "y"});
+        ShuffleRandom r2(state);
+        ShuffleList(two, r2);
+        QCOMPARE(EntriesOf(two), (QList<QByteArray>{"y", "x"}));
+        NumberList many = ListOf({"1", "2", "3", "4", "5", "6", "7"});
+        ShuffleRandom r3(state);
+        ShuffleList(many, r3);
+        QVERIFY(many.at(6) != "7");
+        NumberList sorted = many;
+        SortText(sorted);
+        QCOMPARE(EntriesOf(sorted), (QList<QByteArray>{"1", "2", "3", "4", "5", "6", "7"}));
+    }
+}
+
+void TestWorkspaceCore::removeDuplicates() {
+    NumberList list = ListOf({"5", "3", "5", "x", "X", "x", "3", "5", "3 "});
+    NumberList removed;
+    RemoveDuplicates(list, removed);
+    QCOMPARE(EntriesOf(list), (QList<QByteArray>{"3", "3 ", "5", "X", "x"}));
+    QCOMPARE(EntriesOf(removed), (QList<QByteArray>{"x", "5", "5", "3"}));
+    NumberList clean = ListOf({"2", "1"});
+    RemoveDuplicates(clean, removed);
+    QCOMPARE(EntriesOf(clean), (QList<QByteArray>{"1", "2"}));
+    QVERIFY(removed.isEmpty());
+}
+
+void TestWorkspaceCore::filterRemovesEveryCopy() {
+    NumberList list = ListOf({"138", "abc", "139", "138", " 139", "ABC", "\xd6\x41", "\xd6\x61"});
+    const NumberList book = ListOf({"138", "138", "aBc", "", "\xd6\x61"});
+    NumberList removed;
+    FilterByPhoneBook(list, book, removed);
+    QCOMPARE(EntriesOf(list), (QList<QByteArray>{"139", " 139", "\xd6\x41"}));
+    QCOMPARE(EntriesOf(removed), (QList<QByteArray>{"\xd6\x61", "ABC", "138", "abc", "138"}));
+}
+
+void TestWorkspaceCore::groupIndexSortedAndCaseBlind() {
+    GroupTable table;
+    table.add(QStringLiteral("1390001"), "13900010000");
+    table.add(QStringLiteral("1380002"), "13800020000");
+    table.add(QStringLiteral("abc"), "1");
+    table.add(QStringLiteral("ABC"), "2");
+    QCOMPARE(table.groupCount(), 3);
+    QCOMPARE(table.nameIndex(), (QStringList{"1380002=2", "1390001=1", "abc=3"}));
+    QCOMPARE(table.slotAt(0), 2);
+    QCOMPARE(table.nameAt(2), QStringLiteral("abc"));
+    QCOMPARE(table.slot(3).size(), 2);
+    QCOMPARE(table.slotOf(QStringLiteral("Abc")), 3);
+    QCOMPARE(table.slotOf(QStringLiteral("none")), 0);
+    QVERIFY(ListHasName(table.nameIndex(), QStringLiteral("ABC")));
+    QVERIFY(!ListHasName(table.nameIndex(), QStringLiteral("ab")));
+}
+
+QTEST_GUILESS_MAIN(TestWorkspaceCore)
+#include "test_workspace_core.moc"

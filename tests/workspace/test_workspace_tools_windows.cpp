@@ -1,0 +1,610 @@
+#include "scripted_prompter.h"
+
+#include "shell/location_db.h"
+#include "shell/main_context.h"
+#include "shell/platform.h"
+#include "shell/skin.h"
+#include "workspace/frm_addition.h"
+#include "workspace/frm_area.h"
+#include "workspace/frm_generate.h"
+#include "workspace/frm_number.h"
+#include "workspace/frm_remain.h"
+#include "workspace/frm_remain_check_box.h"
+#include "workspace/location_analysis_action.h"
+#include "workspace/special_sort.h"
+#include "workspace/workspace_page.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// A workspace page on a bare panel, as the main window would hold it.
+struct Workspace {
+    Workspace() {
+        ctx.Panel2 = &panel;
+        panel.resize(781, 430);
+        page = std::make_unique<WorkspacePage>(ctx);
+    }
+    void Fill(const QStringList &entries) {
+        page->Numbers.clear();
+        for (const QString &e : entries) {
+            page->Numbers.append(e.toLatin1());
+        }
+    }
+    void FillCount(int count) {
+        page->Numbers.clear();
+        for (int i = 0; i < count; ++i) {
+            page->Numbers.append(QByteArray::number(13800000000LL + i));
+        }
+    }
+    QStringList Entries() const {
+        QStringList out;
+        for (qint64 i = 0; i < page->Numbers.size(); ++i) {
+            out << QString::fromLatin1(page->Numbers.at(i).toByteArray());
+        }
+        return out;
+    }
+    QString Status() const { return page->LabListViewReadCnt->text(); }
+
+    MainContext ctx;
+    QWidget panel;
+    std::unique_ptr<WorkspacePage> page;
+};
+
+QStringList FilesIn(const QString &folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+} // namespace
+
+class TestWorkspaceToolsWindows : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void locationAnalysis_data();
+    void locationAnalysis();
+    void locationAnalysisWithoutDatabase();
+    void remainCheckBoxCoupling();
+    void remainKeepAndRemove_data();
+    void remainKeepAndRemove();
+    void remainMessagesLeaveListAndDialog_data();
+    void remainMessagesLeaveListAndDialog();
+    void remainSegmentSplitKeepsDialogOpen();
+    void remainBatchControls();
+    void remainBatchExport_data();
+    void remainBatchExport();
+    void remainBatchCountsBelowOneRefused_data();
+    void remainBatchCountsBelowOneRefused();
+    void additionCheckBoxCoupling();
+    void additionEdits_data();
+    void additionEdits();
+    void generateDialog();
+    void generateRefusesBadQuantity_data();
+    void generateRefusesBadQuantity();
+
+private:
+    QTemporaryDir m_home;
+    QString m_desktop;
+};
+
+void TestWorkspaceToolsWindows::initTestCase() {
+    SetSkinFolder(QStringLiteral(ND_SKIN_DIR));
+    qputenv("HOME", m_home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (m_home.path() + QStringLiteral("/.config")).toUtf8());
+    m_desktop = GetDesktopPath();
+    QVERIFY(m_desktop.startsWith(m_home.path()));
+}
+
+void TestWorkspaceToolsWindows::init() {
+    // Each test starts without result folders; only ever inside the test's own home.
+    if (!m_desktop.isEmpty() && m_desktop.startsWith(m_home.path() + QLatin1Char('/'))) {
+        QDir(m_desktop).removeRecursively();
+    }
+}
+
+void TestWorkspaceToolsWindows::locationAnalysis_data() {
+    QTest::addColumn<QStringList>("numbers");
+    QTest::addColumn<QStringList>("groups"); // name index, then each group's size in index order
+    QTest::newRow("empty list") << QStringList{} << QStringList{};
+    QTest::newRow("known and unknown segments")
+        << QStringList{"13800001111", "19900001111", "13900001111", "13800002222", "19900001111"}
+        << QStringList{"北京#北京=1:2", "广东#广州=2:1"};
+}
+
+void TestWorkspaceToolsWindows::locationAnalysis() {
+    QFETCH(QStringList, numbers);
+    QFETCH(QStringList, groups);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("param.dat"));
+    QString error;
+    QVERIFY2(LocationDatabase::WriteSqliteFile(
+                 path, {{"1380000", "北京", "北京", "移动"}, {"1390000", "广东", "广州", "移动"}}, &error),
+             qPrintable(error));
+    const std::unique_ptr<LocationDatabase> database = LocationDatabase::Open(path, &error);
+    QVERIFY2(database, qPrintable(error));
+
+    ScriptedPrompter prompter;
+    Workspace ws;
+    ws.ctx.Database = database.get();
+    TFrmArea area(ws.page->LocationGroups);
+    ws.page->FrmArea = &area;
+    ws.Fill(numbers);
+    QStringList seen;
+    QString statusWhileShown;
+    prompter.dialogs.enqueue([&](QDialog *) {
+        statusWhileShown = ws.Status();
+        const GroupTable &table = ws.page->LocationGroups;
+        for (int pos = 0; pos < table.groupCount(); ++pos) {
+            seen << table.nameIndex().at(pos) + QLatin1Char(':') +
+                        QString::number(table.slot(table.slotAt(pos)).size());
+        }
+        return int(QDialog::Rejected);
+    });
+    RunLocationAnalysis(*ws.page);
+    QCOMPARE(prompter.texts(QStringLiteral("dialog")), QStringList{area.objectName()});
+    QCOMPARE(statusWhileShown, QStringLiteral("归属地分析完成!"));
+    QCOMPARE(seen, groups);
+    QCOMPARE(ws.Entries(), numbers); // the list itself is not changed
+}
+
+void TestWorkspaceToolsWindows::locationAnalysisWithoutDatabase() {
+    ScriptedPrompter prompter;
+    Workspace ws;
+    ws.ctx.DatabaseError = QStringLiteral("param.dat: no such file");
+    TFrmArea area(ws.page->LocationGroups);
+    ws.page->FrmArea = &area;
+    ws.Fill({"13800001111"});
+    RunLocationAnalysis(*ws.page);
+    QCOMPARE(prompter.last(), ws.ctx.DatabaseError);
+    QCOMPARE(prompter.texts(QStringLiteral("dialog")), QStringList{});
+    QCOMPARE(ws.Status(), QStringLiteral("正在归属地分析......"));
+}
+
+void TestWorkspaceToolsWindows::remainCheckBoxCoupling() {
+    ScriptedPrompter prompter;
+    Workspace ws;
+    TFrmRemain remain(*ws.page);
+    remain.show();
+
+    QTest::mouseClick(remain.CheckBox1, Qt::LeftButton);
+    QVERIFY(remain.CheckBox1->isChecked());
+    QVERIFY(!remain.CheckBox3->isChecked());
+    QTest::mouseClick(remain.CheckBox1, Qt::LeftButton); // clearing 保留 ticks 滤除
+    QVERIFY(!remain.CheckBox1->isChecked());
+    QVERIFY(remain.CheckBox3->isChecked());
+    QTest::mouseClick(remain.CheckBox3, Qt::LeftButton); // and the other way round
+    QVERIFY(!remain.CheckBox3->isChecked());
+    QVERIFY(remain.CheckBox1->isChecked());
+
+    // The keyboard toggles one box alone; with both ticked, keep wins.
+    remain.CheckBox1->setFocus();
+    QTest::keyClick(remain.CheckBox1, Qt::Key_Space);
+    QVERIFY(!remain.CheckBox1->isChecked());
+    QVERIFY(!remain.CheckBox3->isChecked());
+    remain.CheckBox3->setFocus();
+    QTest::keyClick(remain.CheckBox3, Qt::Key_Space);
+    QVERIFY(remain.CheckBox3->isChecked());
+    QVERIFY(!remain.CheckBox1->isChecked());
+    remain.CheckBox1->setFocus();
+    QTest::keyClick(remain.CheckBox1, Qt::Key_Space);
+    QVERIFY(remain.CheckBox1->isChecked());
+    QVERIFY(remain.CheckBox3->isChecked());
+    ws.Fill({"13500000000", "13900000000"});
+    remain.Edit1->setText(QStringLiteral("135"));
+    remain.LabRemainClick();
+    QCOMPARE(ws.Entries(), QStringList{"13500000000"});
+}
+
+void TestWorkspaceToolsWindows::remainKeepAndRemove_data() {
+    QTest::addColumn<bool>("keep");
+    QTest::addColumn<bool>("trailing");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QString>("done");
+
+    QTest::newRow("keep leading 135;139")
+        << true << false << "135;139" << QStringList{"13512345674", "13900000000", "13500000000"}
+        << "保留首数为135;139完成!";
+    QTest::newRow("remove trailing 4") << false << true << "4"
+                                       << QStringList{"13900000000", "13812345678", "13500000000"}
+                                       << "滤除末数为4完成!";
+    QTest::newRow("keep trailing with trailing ;")
+        << true << true << "9;" << QStringList{"13512345674", "13900000000", "13812345678", "13500000000"}
+        << "保留末数为9;完成!";
+    QTest::newRow("remove leading with trailing ;") << false << false << "9;" << QStringList{} << "滤除首数为9;完成!";
+}
+
+void TestWorkspaceToolsWindows::remainKeepAndRemove() {
+    QFETCH(bool, keep);
+    QFETCH(bool, trailing);
+    QFETCH(QString, text);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, done);
+
+    ScriptedPrompter prompter;
+    Workspace ws;
+    ws.Fill({"13512345674", "13900000000", "13812345678", "13500000000"});
+    ws.page->CurrentPage = 3;
+    TFrmRemain remain(*ws.page);
+    remain.show();
+    (keep ? remain.CheckBox1 : remain.CheckBox3)->setChecked(true);
+    (trailing ? remain.LastRadio : remain.FirstRadio)->click();
+    remain.Edit1->setText(text);
+    remain.LabRemainClick();
+
+    QCOMPARE(ws.Entries(), expected);
+    QCOMPARE(ws.page->CurrentPage, expected.isEmpty() ? 0 : 1);
+    QCOMPARE(ws.Status(), done);
+    QCOMPARE(prompter.texts(QStringLiteral("information")), QStringList{done});
+    QVERIFY(!remain.isVisible());
+}
+
+void TestWorkspaceToolsWindows::remainMessagesLeaveListAndDialog_data() {
+    QTest::addColumn<bool>("keep");
+    QTest::addColumn<bool>("remove");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("keep with empty text") << true << false << "请输入要保留的字符!";
+    QTest::newRow("remove with empty text") << false << true << "请输入要保留的字符!";
+    QTest::newRow("nothing chosen") << false << false << "请先选择要进行的操作!";
+}
+
+void TestWorkspaceToolsWindows::remainMessagesLeaveListAndDialog() {
+    QFETCH(bool, keep);
+    QFETCH(bool, remove);
+    QFETCH(QString, message);
+
+    ScriptedPrompter prompter;
+    Workspace ws;
+    ws.Fill({"13500000000"});
+    TFrmRemain remain(*ws.page);
+    remain.show();
+    remain.CheckBox1->setChecked(keep);
+    remain.CheckBox3->setChecked(remove);
+    remain.LabRemainClick();
+    QCOMPARE(prompter.texts(QStringLiteral("information")), QStringList{message});
+    QCOMPARE(ws.Entries(), QStringList{"13500000000"});
+    QVERIFY(remain.isVisible());
+}
+
+void TestWorkspaceToolsWindows::remainSegmentSplitKeepsDialogOpen() {
+    ScriptedPrompter prompter;
+    Workspace ws;
+    TFrmNumber number(ws.page->SegmentGroups);
+    ws.page->FrmNumber = &number;
+    ws.Fill({"13900001111", "13800001111", "13900002222"});
+    TFrmRemain remain(*ws.page);
+    remain.show();
+    remain.SplitRadio->click();
+    QVERIFY(!remain.Edit1->isEnabled());
+
+    QStringList shownGroups;
+    prompter.dialogs.enqueue([&](QDialog *) {
+        shownGroups = ws.page->SegmentGroups.nameIndex();
+        return int(QDialog::Rejected);
+    });
+    remain.LabRemainClick();
+    QCOMPARE(shownGroups, (QStringList{"1380000=2", "1390000=1"}));
+    QCOMPARE(ws.page->SegmentGroups.slot(1).size(), qint64(2));
+    QCOMPARE(ws.Status(), QStringLiteral("号码分割完成!"));
+    QCOMPARE(ws.Entries().size(), 3);
+    QVERIFY(remain.isVisible());
+}
+
+void TestWorkspaceToolsWindows::remainBatchControls() {
+    ScriptedPrompter prompter;
+    Workspace ws;
+    TFrmRemain remain(*ws.page);
+    remain.show();
+    QVERIFY(remain.Edit1->isEnabled());
+    QVERIFY(!remain.Edit2->isEnabled());
+    QVERIFY(!remain.CheckBox2->isEnabled());
+    QVERIFY(remain.Edit3->isHidden());
+
+    remain.RadioButton1->click();
+    QVERIFY(!remain.Edit1->isEnabled());
+    QVERIFY(remain.Edit2->isEnabled() && remain.Label4->isEnabled() && remain.CheckBox2->isEnabled());
+    QVERIFY(remain.Edit3->isHidden());
+    remain.CheckBox2->click();
+    QVERIFY(!remain.Edit3->isHidden() && !remain.Label6->isHidden());
+
+    // Leaving the batch export hides the file count; coming back shows it again.
+    remain.LastRadio->click();
+    QVERIFY(remain.Edit1->isEnabled());
+    QVERIFY(!remain.Edit2->isEnabled() && !remain.CheckBox2->isEnabled());
+    QVERIFY(remain.Edit3->isHidden() && remain.Label6->isHidden());
+    remain.RadioButton1->click();
+    QVERIFY(!remain.Edit3->isHidden());
+    remain.CheckBox2->click();
+    QVERIFY(remain.Edit3->isHidden());
+}
+
+void TestWorkspaceToolsWindows::remainBatchExport_data() {
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<bool>("partial");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QList<int>>("sizes");
+
+    QTest::newRow("all files") << "demo" << false << QStringList{"demo_1.txt", "demo_2.txt", "demo_3.txt"}
+                               << QList<int>{1000, 1000, 500};
+    QTest::newRow("部分导出 2 files") << "demo" << true << QStringList{"demo_1.txt", "demo_2.txt"}
+                                      << QList<int>{1000, 1000};
+    QTest::newRow("before login") << "" << false << QStringList{"_1.txt", "_2.txt", "_3.txt"}
+                                  << QList<int>{1000, 1000, 500};
+}
+
+void TestWorkspaceToolsWindows::remainBatchExport() {
+    QFETCH(QString, user);
+    QFETCH(bool, partial);
+    QFETCH(QStringList, files);
+    QFETCH(QList<int>, sizes);
+
+    ScriptedPrompter prompter;
+    Workspace ws;
+    ws.ctx.UserName = user;
+    ws.FillCount(2500);
+    TFrmRemain remain(*ws.page);
+    remain.show();
+    remain.RadioButton1->click();
+    remain.Edit2->setText(QStringLiteral("1000"));
+    if (partial) {
+        remain.CheckBox2->click();
+        remain.Edit3->setText(QStringLiteral("2"));
+    }
+    remain.LabRemainClick();
+
+    const QString folder = m_desktop + QStringLiteral("/数量分拣");
+    QCOMPARE(FilesIn(folder), files);
+    for (int k = 0; k < files.size(); ++k) {
+        NumberList back;
+        QString error;
+        QVERIFY(ReadNumberFile(folder + QLatin1Char('/') + files[k], back, &error));
+        QCOMPARE(back.size(), qint64(sizes[k]));
+        QCOMPARE(back.at(0), ws.page->Numbers.at(k * 1000));
+    }
+    QCOMPARE(prompter.texts(QStringLiteral("information")), QStringList{QStringLiteral("数量分拣完成!")});
+    QCOMPARE(ws.page->Numbers.size(), qint64(2500));
+    QVERIFY(!remain.isVisible());
+}
+
+void TestWorkspaceToolsWindows::remainBatchCountsBelowOneRefused_data() {
+    QTest::addColumn<QString>("perFile");
+    QTest::addColumn<bool>("partial");
+    QTest::addColumn<QString>("files");
+    QTest::addColumn<QString>("message");
+
+    const QString perFileMessage = QStringLiteral("每个文件的号码数必须是大于0的整数!");
+    const QString filesMessage = QStringLiteral("导出的文件数必须是大于0的整数!");
+    QTest::newRow("0 per file") << "0" << false << "1" << perFileMessage;
+    QTest::newRow("0 per file, 部分导出") << "0" << true << "1" << perFileMessage;
+    QTest::newRow("negative per file") << "-10" << false << "1" << perFileMessage;
+    QTest::newRow("not a number") << "一千" << false << "1" << perFileMessage;
+    QTest::newRow("0 files") << "1000" << true << "0" << filesMessage;
+    QTest::newRow("negative files") << "1000" << true << "-1" << filesMessage;
+}
+
+void TestWorkspaceToolsWindows::remainBatchCountsBelowOneRefused() {
+    QFETCH(QString, perFile);
+    QFETCH(bool, partial);
+    QFETCH(QString, files);
+    QFETCH(QString, message);
+
+    ScriptedPrompter prompter;
+    Workspace ws;
+    ws.FillCount(10);
+    TFrmRemain remain(*ws.page);
+    remain.show();
+    remain.RadioButton1->click();
+    remain.Edit2->setText(perFile);
+    if (partial) {
+        remain.CheckBox2->click();
+    }
+    remain.Edit3->setText(files);
+    remain.LabRemainClick();
+    QCOMPARE(prompter.texts(QStringLiteral("information")), QStringList{message});
+    QVERIFY(!QDir(m_desktop + QStringLiteral("/数量分拣")).exists());
+    QVERIFY(remain.isVisible());
+}
+
+void TestWorkspaceToolsWindows::additionCheckBoxCoupling() {
+    ScriptedPrompter prompter;
+    Workspace ws;
+    TFrmAddition addition(*ws.page);
+    addition.show();
+    QVERIFY(addition.Edit1->isHidden() && addition.FirstRadio->isHidden() && addition.ComboBox1->isHidden());
+    QCOMPARE(addition.ComboBox1->count(), 11);
+    QCOMPARE(addition.ComboBox1->currentText(), QStringLiteral("1"));
+
+    QTest::mouseClick(addition.CheckBox1, Qt::LeftButton);
+    QVERIFY(addition.CheckBox1->isChecked() && !addition.CheckBox3->isChecked());
+    QVERIFY(!addition.Edit1->isHidden() && !addition.FirstRadio->isHidden() && !addition.LastRadio->isHidden());
+    QTest::mouseClick(addition.CheckBox1, Qt::LeftButton);
+    QVERIFY(!addition.CheckBox1->isChecked() && addition.CheckBox3->isChecked());
+
+    QTest::mouseClick(addition.CheckBox2, Qt::LeftButton);
+    QVERIFY(addition.CheckBox2->isChecked() && !addition.CheckBox1->isChecked() && !addition.CheckBox3->isChecked());
+    QVERIFY(addition.Edit1->isHidden() && addition.FirstRadio->isHidden() && !addition.ComboBox1->isHidden());
+
+    QTest::mouseClick(addition.CheckBox3, Qt::LeftButton);
+    QVERIFY(addition.CheckBox3->isChecked() && !addition.CheckBox1->isChecked() && !addition.CheckBox2->isChecked());
+    QVERIFY(!addition.Edit1->isHidden() && addition.ComboBox1->isHidden());
+
+    // The keyboard leaves the other boxes alone.
+    addition.CheckBox3->setFocus();
+    QTest::keyClick(addition.CheckBox3, Qt::Key_Space);
+    QVERIFY(!addition.CheckBox3->isChecked() && !addition.CheckBox1->isChecked());
+    addition.CheckBox2->setFocus();
+    QTest::keyClick(addition.CheckBox2, Qt::Key_Space);
+    QVERIFY(addition.CheckBox2->isChecked() && !addition.ComboBox1->isVisible());
+    addition.CheckBox1->setFocus();
+    QTest::keyClick(addition.CheckBox1, Qt::Key_Space);
+    QVERIFY(addition.CheckBox1->isChecked() && addition.CheckBox2->isChecked() && !addition.CheckBox3->isChecked());
+}
+
+void TestWorkspaceToolsWindows::additionEdits_data() {
+    QTest::addColumn<QString>("box");   // CheckBox1 add, CheckBox3 delete, CheckBox2 keep
+    QTest::addColumn<QString>("radio"); // FirstRadio, LastRadio or none
+    QTest::addColumn<QString>("text");  // Edit1, or the ComboBox1 item
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<qint64>("page");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("closes");
+
+    const QStringList before{"13812345678", "8613900000000", "86"};
+    QTest::newRow("add prefix 86") << "CheckBox1"
+                                   << "FirstRadio"
+                                   << "86" << QStringList{"8613812345678", "868613900000000", "8686"} << qint64(1)
+                                   << "添加前缀为86完成!" << true;
+    QTest::newRow("delete prefix 86") << "CheckBox3"
+                                      << "FirstRadio"
+                                      << "86" << QStringList{"13812345678", "13900000000", ""} << qint64(1)
+                                      << "删除前缀为86完成!" << true;
+    QTest::newRow("delete suffix 8 once")
+        << "CheckBox3"
+        << "LastRadio"
+        << "8" << QStringList{"1381234567", "8613900000000", "86"} << qint64(1) << "删除后缀为8完成!" << true;
+    QTest::newRow("add without a radio changes nothing") << "CheckBox1"
+                                                         << "none"
+                                                         << "86" << before << qint64(1) << "" << true;
+    QTest::newRow("keep first 7, page kept")
+        << "CheckBox2"
+        << "none"
+        << "7" << QStringList{"1381234", "8613900", "86"} << qint64(2) << "保留前7位完成!" << true;
+    QTest::newRow("add with empty text") << "CheckBox1"
+                                         << "FirstRadio"
+                                         << "" << before << qint64(2) << "请输入要添加的前/后缀!" << false;
+    QTest::newRow("delete with empty text") << "CheckBox3"
+                                            << "LastRadio"
+                                            << "" << before << qint64(2) << "请输入要删除的前/后缀!" << false;
+    QTest::newRow("no box ticked") << ""
+                                   << "FirstRadio"
+                                   << "86" << before << qint64(2) << "" << false;
+}
+
+void TestWorkspaceToolsWindows::additionEdits() {
+    QFETCH(QString, box);
+    QFETCH(QString, radio);
+    QFETCH(QString, text);
+    QFETCH(QStringList, expected);
+    QFETCH(qint64, page);
+    QFETCH(QString, message);
+    QFETCH(bool, closes);
+
+    ScriptedPrompter prompter;
+    Workspace ws;
+    // Page 2 of a long list, to see whether the edit returns the view to page 1.
+    QStringList before{"13812345678", "8613900000000", "86"};
+    for (int i = 0; i < 300; ++i) {
+        before << QStringLiteral("13812345678");
+    }
+    ws.Fill(before);
+    ws.page->CurrentPage = 2;
+    ws.page->ShowListPage();
+    TFrmAddition addition(*ws.page);
+    addition.show();
+    if (!box.isEmpty()) {
+        QTest::mouseClick(addition.findChild<QCheckBox *>(box), Qt::LeftButton);
+    }
+    if (radio != QLatin1String("none")) {
+        addition.findChild<QRadioButton *>(radio)->setChecked(true);
+    }
+    addition.Edit1->setText(text);
+    addition.ComboBox1->setCurrentText(text);
+    addition.LabAdditionClick();
+
+    QCOMPARE(ws.Entries().mid(0, 3), expected);
+    QCOMPARE(ws.page->Numbers.size(), qint64(303));
+    QCOMPARE(ws.page->CurrentPage, page);
+    QCOMPARE(prompter.texts(QStringLiteral("information")), message.isEmpty() ? QStringList{} : QStringList{message});
+    if (closes && !message.isEmpty()) {
+        QCOMPARE(ws.Status(), message);
+    }
+    QCOMPARE(!addition.isVisible(), closes);
+}
+
+void TestWorkspaceToolsWindows::generateDialog() {
+    ScriptedPrompter prompter;
+    Workspace ws;
+    ws.Fill({"old"});
+    TFrmGenerate generate(*ws.page);
+    int pickerShown = 0;
+    generate.ShowSegmentPicker = [&] {
+        ++pickerShown;
+        if (!generate.HasSegment(QStringLiteral("1380000"))) {
+            generate.MemNumber->appendPlainText(QStringLiteral("1380000"));
+        }
+    };
+    generate.MemNumber->setPlainText(QStringLiteral("1390000"));
+    generate.show();
+    QVERIFY(generate.MemNumber->toPlainText().isEmpty()); // emptied on every showing
+
+    generate.LabGenerateClick();
+    QCOMPARE(prompter.texts(QStringLiteral("information")), QStringList{QStringLiteral("请输入号段!")});
+    QCOMPARE(ws.Entries(), QStringList{"old"});
+    QVERIFY(generate.isVisible());
+
+    generate.LabChooseClick();
+    generate.LabChooseClick(); // the second pick finds the segment listed already
+    QCOMPARE(pickerShown, 2);
+    QCOMPARE(generate.MemNumber->toPlainText(), QStringLiteral("1380000"));
+    generate.EdtCnt->setText(QStringLiteral("5"));
+    generate.ChkRandom->setChecked(true);
+    generate.LabGenerateClick();
+    QCOMPARE(ws.Entries().size(), 5);
+    for (const QString &e : ws.Entries()) {
+        QVERIFY(e.startsWith(QLatin1String("1380000")) && e.size() == 11);
+    }
+    QVERIFY(!generate.isVisible());
+
+    generate.show();
+    QVERIFY(generate.MemNumber->toPlainText().isEmpty());
+    QCOMPARE(generate.EdtCnt->text(), QStringLiteral("5")); // the other fields keep their values
+    QVERIFY(generate.ChkRandom->isChecked());
+}
+
+void TestWorkspaceToolsWindows::generateRefusesBadQuantity_data() {
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<int>("count"); // -1: refused, the list untouched
+    QTest::newRow("not an integer") << "5个" << -1;
+    QTest::newRow("blank inside") << " 5" << -1;
+    QTest::newRow("empty means 10000") << "" << 10000;
+    QTest::newRow("0 empties the list") << "0" << 0;
+    QTest::newRow("negative empties the list") << "-3" << 0;
+}
+
+void TestWorkspaceToolsWindows::generateRefusesBadQuantity() {
+    QFETCH(QString, quantity);
+    QFETCH(int, count);
+
+    ScriptedPrompter prompter;
+    Workspace ws;
+    ws.Fill({"old"});
+    TFrmGenerate generate(*ws.page);
+    generate.show();
+    generate.MemNumber->setPlainText(QStringLiteral("1380000"));
+    generate.EdtCnt->setText(quantity);
+    generate.LabGenerateClick();
+    if (count < 0) {
+        QCOMPARE(ws.Entries(), QStringList{"old"});
+        QCOMPARE(prompter.shown.last().kind, QStringLiteral("error"));
+        QVERIFY(prompter.last().contains(quantity));
+        QVERIFY(generate.isVisible());
+    } else {
+        QCOMPARE(ws.page->Numbers.size(), qint64(count));
+        QVERIFY(!generate.isVisible());
+    }
+}
+
+QTEST_MAIN(TestWorkspaceToolsWindows)
+#include "test_workspace_tools_windows.moc"
