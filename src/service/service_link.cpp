@@ -61,6 +61,9 @@ ServiceLink::ServiceLink(MainContext &ctx, QObject *parent) : QObject(parent), m
 
 ServiceLink::~ServiceLink() {
     m_closed = true;
+    // The frame's labels may already be gone: no socket signal may reach a reaction now.
+    ClientSocket1->disconnect(this);
+    ClientSocket2->disconnect(this);
     ClientSocket1->abort();
     ClientSocket2->abort();
 }

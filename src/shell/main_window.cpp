@@ -183,7 +183,7 @@ void TFrmMain::BuildMainArea() {
     };
     Label42 = status(QStringLiteral("Label42"), QStringLiteral("当前版本:1.6"), QRect(12, 2, 90, 20));
     Label43 = status(QStringLiteral("Label43"), QString(), QRect(102, 2, 110, 20));
-    Label24 = status(QStringLiteral("Label24"), QStringLiteral("正在连接服务器......"), QRect(215, 2, 160, 20));
+    Label24 = status(QStringLiteral("Label24"), QString(), QRect(215, 2, 160, 20));
     Label29 = status(QStringLiteral("Label29"), QStringLiteral("用户:未登录"), QRect(380, 2, 170, 20));
     Label30 = status(QStringLiteral("Label30"), QStringLiteral("余额:0"), QRect(555, 2, 190, 20));
     Image5 = MakeImage(PanMain, QStringLiteral("Image5"), QRect(760, 3, 18, 18));
