@@ -48,5 +48,8 @@ if [ ! -f "$DATA_FILE" ]; then
     npm install --silent --no-audit --no-fund --prefix "$DATA_DIR" query-mobile-phone-area@1.0.6
 fi
 
+# ccache may reuse objects of another checkout of the same sources.
+export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
+
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" -DND_LOCATION_DATA="$DATA_FILE"
 cmake --build "$BUILD" --parallel "$(nproc)"

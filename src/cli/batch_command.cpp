@@ -186,11 +186,15 @@ bool ParseBatchArguments(const QStringList &arguments, BatchCommand *command, QS
                 return true;
             }
             // A following option is never taken as the value: "--filter -o out.txt" lacks
-            // its phone book. Values that begin with "-" are given as --name=value.
-            if (i + 1 >= arguments.size() || arguments[i + 1].startsWith(QLatin1Char('-'))) {
-                *error = QStringLiteral("%1: 缺少参数值 (a value is needed; a value beginning with \"-\" is "
-                                        "written %1=VALUE)")
-                             .arg(name);
+            // its phone book. "-" alone is a value (standard input or output); other values
+            // that begin with "-" are given as --name=value.
+            if (i + 1 >= arguments.size() ||
+                (arguments[i + 1].startsWith(QLatin1Char('-')) && arguments[i + 1] != QLatin1String("-"))) {
+                *error = name.startsWith(QLatin1String("--"))
+                             ? QStringLiteral("%1: 缺少参数值 (a value is needed; a value beginning with \"-\" is "
+                                              "written %1=VALUE)")
+                                   .arg(name)
+                             : QStringLiteral("%1: 缺少参数值 (a value is needed)").arg(name);
                 return false;
             }
             *value = arguments[++i];
