@@ -7,9 +7,9 @@
 //
 //   nd-bench-make-list SEGMENTS OUT [COUNT] [BOOK BOOK_COUNT]
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstdint>
 #include <string>
 #include <vector>
 

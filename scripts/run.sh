@@ -5,6 +5,8 @@
 #
 #   scripts/run.sh            ND_BUILD_DIR=... picks another build folder,
 #                             ND_SKIP_SETUP=1 uses the build as it is
+#   scripts/run.sh PROGRAM ARGS...   runs another program of the build folder against the
+#                             same servers instead of the client (the screenshot taker)
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -72,6 +74,11 @@ for _ in $(seq 1 100); do
     sleep 0.1
 done
 
+# A first demo starts from the default config.ini of an installed copy.
+if [ ! -f "$BIN/config.ini" ] && [ -f "$BUILD/packaging/config.ini" ]; then
+    cp "$BUILD/packaging/config.ini" "$BIN/config.ini"
+fi
+
 # config.ini beside the program (GBK): only the section "service" is rewritten, the
 # program's own sections stay as they are.
 /usr/bin/python3 - "$BIN/config.ini" "$HOST" "$SERVICE_PORT" "$BALANCE_PORT" "$HTTP_PORT" "$FTP_PORT" <<'PY'
@@ -100,10 +107,14 @@ echo "run: service host    $HOST:$SERVICE_PORT, balance $BALANCE_PORT, HTTP $HTT
 grep -E '^(location data|demo account):' "$LOGS/service.log" | sed 's/^/run: /'
 
 export QTWEBENGINE_DISABLE_SANDBOX=1
+CLIENT=(./numberdesk)
+[ $# -gt 0 ] && CLIENT=("./$1" "${@:2}")
+status=0
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
     echo "run: no display found; starting the client under xvfb-run"
-    (cd "$BIN" && xvfb-run -a ./numberdesk) || true
+    (cd "$BIN" && xvfb-run -a -s "-screen 0 1280x1024x24" "${CLIENT[@]}") || status=$?
 else
-    (cd "$BIN" && ./numberdesk) || true
+    (cd "$BIN" && "${CLIENT[@]}") || status=$?
 fi
 echo "run: client ended; stopping the servers"
+exit "$status"

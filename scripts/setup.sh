@@ -17,6 +17,8 @@ PACKAGES=(
     # tests and the demo: FTP server, X server, Jet files and tools, PDF text, benchmarks
     python3-pyftpdlib xvfb xauth x11-utils imagemagick poppler-utils mdbtools sqlite3
     mrtg-contrib fp-units-db time mawk
+    # fuzzing (fuzz/run.sh): clang with libFuzzer
+    clang libclang-rt-14-dev
 )
 
 as_root() {

@@ -63,12 +63,16 @@ bool ParseCount(const QString &text, qint64 minimum, qint64 *value) {
 
 const std::vector<Modifier> &Modifiers() {
     static const std::vector<Modifier> modifiers = {
-        {"--save-removed", true, {Kind::Dedupe, Kind::PhoneBook, Kind::RemoveNonMobile},
+        {"--save-removed",
+         true,
+         {Kind::Dedupe, Kind::PhoneBook, Kind::RemoveNonMobile},
          [](BatchStep &s, const QString &v) {
              s.removedFile = v;
              return !v.isEmpty();
          }},
-        {"--seed", true, {Kind::Shuffle, Kind::Generate, Kind::GenerateFile},
+        {"--seed",
+         true,
+         {Kind::Shuffle, Kind::Generate, Kind::GenerateFile},
          [](BatchStep &s, const QString &v) {
              qint64 n = 0;
              if (!ParseCount(v, 0, &n) || n > std::numeric_limits<quint32>::max()) {
@@ -77,14 +81,24 @@ const std::vector<Modifier> &Modifiers() {
              s.start = static_cast<quint32>(n);
              return true;
          }},
-        {"--per-file", true, {Kind::Export}, [](BatchStep &s, const QString &v) { return ParseCount(v, 1, &s.perFile); }},
-        {"--files", true, {Kind::Export}, [](BatchStep &s, const QString &v) { return ParseCount(v, 1, &s.fileLimit); }},
-        {"--name", true, {Kind::Export},
+        {"--per-file",
+         true,
+         {Kind::Export},
+         [](BatchStep &s, const QString &v) { return ParseCount(v, 1, &s.perFile); }},
+        {"--files",
+         true,
+         {Kind::Export},
+         [](BatchStep &s, const QString &v) { return ParseCount(v, 1, &s.fileLimit); }},
+        {"--name",
+         true,
+         {Kind::Export},
          [](BatchStep &s, const QString &v) {
              s.baseName = v;
              return !v.contains(QLatin1Char('/'));
          }},
-        {"--quantity", true, {Kind::Generate, Kind::GenerateFile},
+        {"--quantity",
+         true,
+         {Kind::Generate, Kind::GenerateFile},
          [](BatchStep &s, const QString &v) {
              // Zero or less is allowed: the list is emptied and nothing is generated.
              qint64 n = 0;
@@ -94,12 +108,16 @@ const std::vector<Modifier> &Modifiers() {
              s.quantity = n;
              return true;
          }},
-        {"--random", false, {Kind::Generate, Kind::GenerateFile},
+        {"--random",
+         false,
+         {Kind::Generate, Kind::GenerateFile},
          [](BatchStep &s, const QString &) {
              s.random = true;
              return true;
          }},
-        {"--trailing", true, {Kind::Generate, Kind::GenerateFile},
+        {"--trailing",
+         true,
+         {Kind::Generate, Kind::GenerateFile},
          [](BatchStep &s, const QString &v) {
              s.trailing = v;
              return true;
@@ -108,7 +126,9 @@ const std::vector<Modifier> &Modifiers() {
     return modifiers;
 }
 
-QString Quote(const QString &text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
+QString Quote(const QString &text) {
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
 
 // Checks an operation's value as the window's dialog would before running.
 bool CheckOperationValue(const BatchStep &step, QString *error) {

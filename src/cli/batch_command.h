@@ -33,10 +33,10 @@ struct BatchStep {
     };
 
     Kind kind = Kind::Sort;
-    QString option;      // the option as typed, for messages
-    QString value;       // file, folder, digit list or affix text
-    qint64 count = 0;    // keep the first N characters
-    QString removedFile; // cleaning steps: where the removed entries go (empty: nowhere)
+    QString option;               // the option as typed, for messages
+    QString value;                // file, folder, digit list or affix text
+    qint64 count = 0;             // keep the first N characters
+    QString removedFile;          // cleaning steps: where the removed entries go (empty: nowhere)
     std::optional<quint32> start; // shuffle and random generation: fixed generator start
     // batch export
     qint64 perFile = 1000;

@@ -2,12 +2,12 @@
 
 #include "common/gbk.h"
 #include "shell/location_db.h"
+#include "workspace/affix.h"
 #include "workspace/carrier.h"
+#include "workspace/generate.h"
 #include "workspace/group_table.h"
 #include "workspace/list_ops.h"
 #include "workspace/number_list.h"
-#include "workspace/affix.h"
-#include "workspace/generate.h"
 #ifndef ND_CORE_LACKS_GROUP_FILES
 #include "workspace/group_files.h"
 #else
@@ -178,7 +178,9 @@ private:
         case Kind::Dedupe: {
             NumberList removed;
             RemoveDuplicates(m_list, removed);
-            say(QStringLiteral("去重复号完成! 删除 %1 个号码 (removed), 余 %2 (left)").arg(removed.size()).arg(m_list.size()));
+            say(QStringLiteral("去重复号完成! 删除 %1 个号码 (removed), 余 %2 (left)")
+                    .arg(removed.size())
+                    .arg(m_list.size()));
             return saveRemoved(step, removed);
         }
         case Kind::PhoneBook: {
@@ -243,8 +245,8 @@ private:
         case Kind::DropTrailing: {
             const bool keep = step.kind == Kind::KeepLeading || step.kind == Kind::KeepTrailing;
             const bool leading = step.kind == Kind::KeepLeading || step.kind == Kind::DropLeading;
-            const qint64 dropped = FilterByMatch(m_list, MatchList(step.value),
-                                                 leading ? MatchSide::Leading : MatchSide::Trailing, keep);
+            const qint64 dropped =
+                FilterByMatch(m_list, MatchList(step.value), leading ? MatchSide::Leading : MatchSide::Trailing, keep);
             say(QStringLiteral("%1%2为%3完成! 删除 %4 个号码 (removed)")
                     .arg(keep ? QStringLiteral("保留") : QStringLiteral("滤除"),
                          leading ? QStringLiteral("首数") : QStringLiteral("末数"), step.value)
@@ -255,14 +257,16 @@ private:
         case Kind::AddSuffix: {
             const bool front = step.kind == Kind::AddPrefix;
             AddAffix(m_list, front ? AffixSide::Front : AffixSide::End, Gbk::encode(step.value));
-            say(QStringLiteral("添加%1为%2完成!").arg(front ? QStringLiteral("前缀") : QStringLiteral("后缀"), step.value));
+            say(QStringLiteral("添加%1为%2完成!")
+                    .arg(front ? QStringLiteral("前缀") : QStringLiteral("后缀"), step.value));
             return true;
         }
         case Kind::DeletePrefix:
         case Kind::DeleteSuffix: {
             const bool front = step.kind == Kind::DeletePrefix;
             DeleteAffix(m_list, front ? AffixSide::Front : AffixSide::End, Gbk::encode(step.value));
-            say(QStringLiteral("删除%1为%2完成!").arg(front ? QStringLiteral("前缀") : QStringLiteral("后缀"), step.value));
+            say(QStringLiteral("删除%1为%2完成!")
+                    .arg(front ? QStringLiteral("前缀") : QStringLiteral("后缀"), step.value));
             return true;
         }
         case Kind::KeepFirst:

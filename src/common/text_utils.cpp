@@ -47,9 +47,20 @@ QString ZeroPad4(int n) {
 }
 
 bool ParseStrictInt(const QString &text, qint64 *value) {
+    // Only a sign and ASCII digits: the conversion below alone would stop at a NUL and
+    // accept "8\0abc" as 8.
+    const qsizetype first = !text.isEmpty() && (text.at(0) == u'+' || text.at(0) == u'-') ? 1 : 0;
+    if (first == text.size()) {
+        return false;
+    }
+    for (qsizetype i = first; i < text.size(); ++i) {
+        if (text.at(i) < u'0' || text.at(i) > u'9') {
+            return false;
+        }
+    }
     bool ok = false;
     const qint64 v = text.toLongLong(&ok, 10);
-    if (!ok || text.isEmpty() || text.at(0).isSpace() || text.back().isSpace()) {
+    if (!ok) {
         return false;
     }
     if (value) {

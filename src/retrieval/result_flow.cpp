@@ -141,7 +141,9 @@ void ResultFlow::FilenameReply(const QStringList &fields) {
         m_ctx.Label30->setText(QStringLiteral("余额：") + QString::number(m_ctx.Balance));
     }
     if (RefuseWhileBusy()) {
+        // Declined as the user would decline it, so the request ends here.
         m_link.Send(Cmd::Refuse(m_ctx.UserName, m_ctx.UserPassword));
+        m_ctx.SetBusy(false);
         return;
     }
     // The service's name is only a proposal: it never picks the folder.

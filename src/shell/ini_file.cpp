@@ -175,7 +175,9 @@ bool IniFile::WriteString(const QString &section, const QString &key, const QStr
         bytes += ini.lineBreak;
     }
     QSaveFile out(m_path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+    // flush() before commit(): a write the disk refuses can still sit in the buffer, and
+    // commit() would then replace the file with a short one.
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush() || !out.commit()) {
         m_error = QStringLiteral("无法写入文件 %1：%2").arg(shownPath, out.errorString());
         return false;
     }

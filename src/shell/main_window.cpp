@@ -178,7 +178,7 @@ void TFrmMain::BuildMainArea() {
 
     auto status = [this](const QString &name, const QString &text, const QRect &geometry) {
         QLabel *l = MakeLabel(PanMain, name, text, geometry);
-        l->setStyleSheet(QStringLiteral("color: #1d3b5c;"));
+        l->setStyleSheet(QStringLiteral("color: white;"));
         return l;
     };
     Label42 = status(QStringLiteral("Label42"), QStringLiteral("当前版本:1.6"), QRect(12, 2, 90, 20));
@@ -353,8 +353,10 @@ void TFrmMain::LabCloseMouseUp() {
 void TFrmMain::keyPressEvent(QKeyEvent *event) {
     const int key = event->key();
     if ((event->modifiers() & Qt::ControlModifier) && key == Qt::Key_M) {
-        Memo1->setVisible(!Memo1->isVisible());
-        if (Memo1->isVisible()) {
+        // The memo's own flag, not whether it can be seen: it lies on the extraction page,
+        // and on any other page the toggle (and the unlocking of PanMain) must work too.
+        Memo1->setVisible(Memo1->isHidden());
+        if (!Memo1->isHidden()) {
             Memo1->raise();
             PanMain->setEnabled(true);
         }

@@ -93,6 +93,14 @@ private:
     QWidget *m_window;
 };
 
+// Names and places a control: its objectName (the name the program knows it by) and
+// its geometry on the parent.
+template <typename T> T *Named(T *widget, const QString &name, const QRect &geometry) {
+    widget->setObjectName(name);
+    widget->setGeometry(geometry);
+    return widget;
+}
+
 // Centres a top-level window on the screen it would open on.
 void CenterOnScreen(QWidget *window);
 

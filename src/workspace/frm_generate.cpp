@@ -13,16 +13,6 @@
 #include <QShowEvent>
 #include <QTextCursor>
 
-namespace {
-
-template <typename T> T *Named(T *widget, const QString &name, const QRect &geometry) {
-    widget->setObjectName(name);
-    widget->setGeometry(geometry);
-    return widget;
-}
-
-} // namespace
-
 TFrmGenerate::TFrmGenerate(WorkspacePage &page, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_page(page) {
     setObjectName(QStringLiteral("FrmGenerate"));

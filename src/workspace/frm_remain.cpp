@@ -13,16 +13,6 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-namespace {
-
-template <typename T> T *Named(T *widget, const QString &name, const QRect &geometry) {
-    widget->setObjectName(name);
-    widget->setGeometry(geometry);
-    return widget;
-}
-
-} // namespace
-
 TFrmRemain::TFrmRemain(WorkspacePage &page, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_page(page) {
     setObjectName(QStringLiteral("FrmRemain"));

@@ -135,6 +135,11 @@ bool WriteNumberFile(const QString &path, const NumberList &list, qint64 from, q
     if (!buffer.isEmpty() && file.write(buffer) != buffer.size()) {
         return fail(file.errorString());
     }
+    // A write the disk refuses can still sit in the file's buffer here, and commit()
+    // would then replace the old file with a short one: flush and check first.
+    if (!file.flush()) {
+        return fail(file.errorString());
+    }
     if (!file.commit()) {
         if (error) {
             *error = QStringLiteral("无法写入文件 \"%1\"：%2").arg(path, file.errorString());

@@ -23,10 +23,13 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -157,10 +160,7 @@ const std::vector<ListCase> &ListCases() {
              KeepFirst(l, 3);
              RemoveDuplicates(l, r);
          }},
-        {"standard input to standard output",
-         {"--sort"},
-         [](NumberList &l, NumberList &) { SortText(l); },
-         true},
+        {"standard input to standard output", {"--sort"}, [](NumberList &l, NumberList &) { SortText(l); }, true},
     };
     return cases;
 }
@@ -225,10 +225,8 @@ private Q_SLOTS:
         QVERIFY(WriteAll(m_segments, kSegments));
         QString error;
         const QList<LocationRow> rows = {
-            {"1380013", "北京", "北京", "移动"},
-            {"1300000", "北京", "北京", "联通"},
-            {"1391234", "广东", "广州", "移动"},
-            {"1350000", "广东", "深圳/宝安", "移动"},
+            {"1380013", "北京", "北京", "移动"}, {"1300000", "北京", "北京", "联通"},
+            {"1391234", "广东", "广州", "移动"}, {"1350000", "广东", "深圳/宝安", "移动"},
             {"1890000", "上海", "上海", "电信"},
         };
         QVERIFY2(LocationDatabase::WriteSqliteFile(m_database, rows, &error), qPrintable(error));
@@ -286,7 +284,12 @@ private Q_SLOTS:
             arguments << "--db" << m_database;
         }
         if (operation == "--export") {
-            arguments << "--per-file" << "4" << "--files" << "3" << "--name" << "u";
+            arguments << "--per-file"
+                      << "4"
+                      << "--files"
+                      << "3"
+                      << "--name"
+                      << "u";
         }
         QByteArray err;
         QCOMPARE(run(arguments, nullptr, &err), 0);
@@ -373,6 +376,80 @@ private Q_SLOTS:
         QCOMPARE(run(arguments, nullptr, &err), code);
         QVERIFY2(QString::fromUtf8(err).contains(message), err.constData());
         QVERIFY(!QFile::exists(output));
+    }
+
+    // Large-list shortcuts (digit entries handled as packed keys, the rest merged in)
+    // must give exactly the order and the copies of the plain text comparison.
+    void mixedListAgainstTextOrder() {
+        QRandomGenerator random(4242);
+        const char *junk[] = {"",      " ", "abc", "ABC", "Abc", "tel:1380013", "\xb1\xb1\xbe\xa9", "1380013800\t",
+                              "+86138"};
+        QList<QByteArray> entries;
+        QByteArray file;
+        for (int i = 0; i < 3000; ++i) {
+            QByteArray e;
+            if (random.bounded(10) == 0) {
+                e = junk[random.bounded(int(std::size(junk)))];
+            } else {
+                const int length = random.bounded(17); // up to 16 digits: past the packed width
+                for (int j = 0; j < length; ++j) {
+                    e += char('0' + random.bounded(j < 2 ? 3 : 10));
+                }
+            }
+            if (i > 0 && random.bounded(5) == 0) {
+                e = entries[random.bounded(int(entries.size()))]; // a copy
+            }
+            entries.append(e);
+            file += e + "\r\n";
+        }
+        const QString input = m_dir.filePath("mixed.txt");
+        QVERIFY(WriteAll(input, file));
+
+        QList<QByteArray> sorted = entries;
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const QByteArray &a, const QByteArray &b) { return TextLess(a, b); });
+        QList<QByteArray> unique;
+        QList<QByteArray> copies;
+        for (const QByteArray &e : sorted) {
+            (!unique.isEmpty() && unique.last() == e ? copies : unique).append(e);
+        }
+        std::reverse(copies.begin(), copies.end());
+        auto joined = [](const QList<QByteArray> &list) {
+            QByteArray bytes;
+            for (const QByteArray &e : list) {
+                bytes += e + "\r\n";
+            }
+            return bytes;
+        };
+        const QString sortedPath = m_dir.filePath("mixed-sorted.txt");
+        const QString uniquePath = m_dir.filePath("mixed-unique.txt");
+        const QString copiesPath = m_dir.filePath("mixed-copies.txt");
+        QCOMPARE(run({input, "--sort", "-o", sortedPath}), 0);
+        QCOMPARE(run({input, "--dedupe", "--save-removed", copiesPath, "-o", uniquePath}), 0);
+        QCOMPARE(ReadAll(sortedPath), joined(sorted));
+        QCOMPARE(ReadAll(uniquePath), joined(unique));
+        QCOMPARE(ReadAll(copiesPath), joined(copies));
+
+        // The phone book: every third entry, letters in the other case.
+        QList<QByteArray> book;
+        for (qsizetype i = 0; i < entries.size(); i += 3) {
+            book.append(entries[i].toUpper());
+        }
+        QList<QByteArray> kept;
+        for (const QByteArray &e : entries) {
+            bool inBook = false;
+            for (const QByteArray &b : book) {
+                inBook = inBook || b.compare(e, Qt::CaseInsensitive) == 0;
+            }
+            if (!inBook) {
+                kept.append(e);
+            }
+        }
+        const QString bookPath = m_dir.filePath("mixed-book.txt");
+        const QString keptPath = m_dir.filePath("mixed-kept.txt");
+        QVERIFY(WriteAll(bookPath, joined(book)));
+        QCOMPARE(run({input, "--filter", bookPath, "-o", keptPath}), 0);
+        QCOMPARE(ReadAll(keptPath), joined(kept));
     }
 
     void helpInBothLanguages() {

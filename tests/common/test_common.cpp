@@ -118,6 +118,10 @@ void TestCommon::strictInt_data() {
     QTest::newRow("blank") << " 5" << false << qint64(0);
     QTest::newRow("decimal") << "1.5" << false << qint64(0);
     QTest::newRow("letters") << "12a" << false << qint64(0);
+    QTest::newRow("NUL inside") << QStringView(u"8\0abc", 5).toString() << false << qint64(0);
+    QTest::newRow("sign only") << "-" << false << qint64(0);
+    QTest::newRow("plus sign") << "+7" << true << qint64(7);
+    QTest::newRow("wide digits") << QStringLiteral("１２") << false << qint64(0);
 }
 
 void TestCommon::strictInt() {

@@ -319,11 +319,21 @@ void TestResultDownload::secondDownloadIsRefused() {
             midway << QStringLiteral("%1 %2/%3").arg(bar->isHidden()).arg(bar->value()).arg(bar->maximum());
         }
         Q_EMIT grid.cellDoubleClicked(1, 1);
+        // A result announced meanwhile is declined rather than left hanging.
+        rig.ctx->SetBusy(true);
+        rig.reply(QStringLiteral("filename;n.txt;3;0"));
+    });
+    QTimer::singleShot(250, &grid, [&] {
+        // Checked below, once the first transfer is over.
+        [[maybe_unused]] const bool declined =
+            QTest::qWaitFor([&] { return rig.service.got(QStringLiteral("refuse,bob,secret,")); });
         rig.http.release();
     });
     Q_EMIT grid.cellDoubleClicked(1, 1);
-    QCOMPARE(rig.prompter.texts(QStringLiteral("information")),
-             QStringList{"正在下载另一个文件,请等待其完成后再下载!"});
+    const QString busy = QStringLiteral("正在下载另一个文件,请等待其完成后再下载!");
+    QCOMPARE(rig.prompter.texts(QStringLiteral("information")), (QStringList{busy, busy}));
+    QVERIFY(rig.service.got(QStringLiteral("refuse,bob,secret,")));
+    QVERIFY(rig.ctx->PanMain->isEnabled());
     QCOMPARE(RetrievalRig::read(first), result());
     QCOMPARE(rig.http.requested.size(), 1);
     // Midway the three bars showed the half that had arrived; at the end they are hidden.

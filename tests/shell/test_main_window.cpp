@@ -183,6 +183,18 @@ void TestMainWindow::ctrlMTogglesTraceMemo() {
     // A plain M does nothing.
     QTest::keyClick(m_main, Qt::Key_M);
     QVERIFY(!m_main->Memo1->isVisible());
+
+    // On another page the memo cannot be seen, but the key still toggles it and frees the area.
+    m_main->LabButton2Click();
+    m_main->PanMain->setEnabled(false);
+    QTest::keyClick(m_main, Qt::Key_M, Qt::ControlModifier);
+    QVERIFY(m_main->PanMain->isEnabled());
+    m_main->LabButton1Click();
+    QVERIFY(m_main->Memo1->isVisible());
+    m_main->LabButton2Click();
+    QTest::keyClick(m_main, Qt::Key_M, Qt::ControlModifier);
+    m_main->LabButton1Click();
+    QVERIFY(!m_main->Memo1->isVisible());
 }
 
 void TestMainWindow::adminKey_data() {

@@ -266,10 +266,10 @@ void drawAll() {
         QImage img = canvas(800, 536);
         QPainter p(&img);
         verticalGradient(p, img.rect(), QColor(214, 230, 248), QColor(236, 244, 252));
-        p.fillRect(QRect(0, 0, 800, 24), QColor(200, 220, 244));
+        // The status line is dark so that its white and yellow state texts read well.
+        verticalGradient(p, QRect(0, 0, 800, 24), QColor(30, 84, 150), kDeep);
         p.fillRect(QRect(0, 511, 800, 25), QColor(200, 220, 244));
         p.setPen(kLine);
-        p.drawLine(0, 23, 800, 23);
         p.drawLine(0, 511, 800, 511);
         p.end();
         save(img, QStringLiteral("bgmain.bmp"));
@@ -298,12 +298,12 @@ void drawAll() {
     }
     {
         // Balance refresh picture of the status line.
-        QImage img = canvas(18, 18, QColor(200, 220, 244));
+        QImage img = canvas(18, 18, QColor(26, 74, 136));
         QPainter p(&img);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(kBlue, 2));
+        p.setPen(QPen(Qt::white, 2));
         p.drawArc(QRectF(3, 3, 12, 12), 30 * 16, 280 * 16);
-        p.setBrush(kBlue);
+        p.setBrush(Qt::white);
         p.drawPolygon(QPolygonF({QPointF(13, 1), QPointF(16, 6), QPointF(11, 6)}));
         p.end();
         save(img, QStringLiteral("refresh.jpg"));

@@ -1,0 +1,108 @@
+#include "retrieval_rig.h"
+
+#include <QComboBox>
+
+// The service misbehaving while a segment check waits for its result: it closes the
+// connection in the middle of a reply, or says nothing for a long time. The client neither
+// crashes nor acts on half a reply, and it recovers: a later connection and a complete
+// reply still deliver the result.
+
+namespace {
+
+QByteArray Result() {
+    return QByteArray("13901000001\r\n13901000002\r\n13901000003\r\n");
+}
+
+// Starts a check of two segments and waits until the request is out.
+bool StartCheck(RetrievalRig &rig) {
+    rig.check->List.AppendSegmentRow(QStringLiteral("1390200"));
+    rig.check->List.AppendSegmentRow(QStringLiteral("1390201"));
+    rig.ctx->Balance = 20000;
+    rig.extraction->ComboBox1->setEditText(QStringLiteral("移动"));
+    QTest::mouseClick(rig.check->ApplyButton->hit(), Qt::LeftButton);
+    const bool sent = QTest::qWaitFor([&] { return rig.service.got(QStringLiteral("query7,")); });
+    rig.service.received.clear();
+    return sent;
+}
+
+} // namespace
+
+class TestServiceFaults : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void closedInTheMiddleOfAReply_data();
+    void closedInTheMiddleOfAReply();
+    void silentServiceKeepsTheRequestOpen();
+};
+
+void TestServiceFaults::closedInTheMiddleOfAReply_data() {
+    QTest::addColumn<QByteArray>("sent");   // what arrives before the service closes
+    QTest::addColumn<bool>("requestEnds");  // the cut reply still ends the request
+    QTest::addColumn<QString>("infoStart"); // beginning of the message shown, if any
+    QTest::newRow("only the word") << QByteArray("filename") << false << QString();
+    QTest::newRow("after the file name") << QByteArray("filename;r.txt;") << false << QString();
+    QTest::newRow("before the charge") << QByteArray("filename;r.txt;3") << false << QString();
+    QTest::newRow("inside a Chinese character")
+        << Gbk::encode(QStringLiteral("empty;没有结果")).chopped(1) << true << QStringLiteral("没有结");
+}
+
+void TestServiceFaults::closedInTheMiddleOfAReply() {
+    QFETCH(QByteArray, sent);
+    QFETCH(bool, requestEnds);
+    QFETCH(QString, infoStart);
+    RetrievalRig rig;
+    QVERIFY(rig.connected());
+    rig.http.routes.insert("/Zunta/bob.txt", {200, Result()});
+    QVERIFY(StartCheck(rig));
+
+    rig.service.socket->write(sent);
+    rig.service.socket->disconnectFromHost();
+    QVERIFY(QTest::qWaitFor([&] { return rig.ctx->Label24->text() == QStringLiteral("服务器已断开!"); }));
+    // Half a reply charges nothing, asks for no file and fetches nothing.
+    QVERIFY(rig.prompter.texts(QStringLiteral("save")).isEmpty());
+    QCOMPARE(rig.ctx->Balance, qint64(20000));
+    QVERIFY(rig.http.requested.isEmpty());
+    QCOMPARE(rig.ctx->PanMain->isEnabled(), requestEnds);
+    const QStringList infos = rig.prompter.texts(QStringLiteral("information"));
+    QCOMPARE(infos.size(), infoStart.isEmpty() ? 0 : 1);
+    if (!infoStart.isEmpty()) {
+        QVERIFY2(infos.first().startsWith(infoStart), qPrintable(infos.first()));
+    }
+
+    // The reconnect brings the service back, and a whole reply completes the download.
+    rig.link->Timer2Timer();
+    QVERIFY(rig.connected());
+    const QString chosen = rig.path(QStringLiteral("mine"));
+    rig.prompter.fileNames.enqueue(chosen);
+    rig.ctx->SetBusy(true);
+    rig.reply(QStringLiteral("filename;r.txt;3;500"));
+    QVERIFY(QTest::qWaitFor([&] { return rig.service.got(QStringLiteral("end,bob,secret,")); }));
+    QCOMPARE(RetrievalRig::read(chosen + QStringLiteral(".txt")), Result());
+    QCOMPARE(rig.check->Label44->text(), QStringLiteral("接收完成，共3个号码!"));
+    QCOMPARE(rig.ctx->Balance, qint64(19500));
+    QVERIFY(rig.ctx->PanMain->isEnabled());
+}
+
+void TestServiceFaults::silentServiceKeepsTheRequestOpen() {
+    RetrievalRig rig;
+    rig.link->Timer3->setInterval(50);
+    QVERIFY(rig.connected());
+    QVERIFY(StartCheck(rig));
+
+    // Nothing comes back: the keep-alive goes on, the connection stays, the request stays open.
+    QVERIFY(QTest::qWaitFor([&] { return rig.service.received.count('#') >= 5; }));
+    QVERIFY(rig.link->IsConnected());
+    QVERIFY(!rig.ctx->PanMain->isEnabled());
+    QCOMPARE(rig.check->Label44->text(), QStringLiteral("正在检测号码......"));
+
+    // The user frees the window (Ctrl+M); the late answer still ends the request.
+    QTest::keyClick(rig.frame.get(), Qt::Key_M, Qt::ControlModifier);
+    QVERIFY(rig.ctx->PanMain->isEnabled());
+    rig.reply(QStringLiteral("empty;没有可用的号码"));
+    QVERIFY(QTest::qWaitFor([&] { return rig.prompter.saw(QStringLiteral("没有可用的号码")); }));
+    QVERIFY(rig.check->Label44->isHidden());
+    QVERIFY(rig.ctx->PanMain->isEnabled());
+}
+
+QTEST_MAIN(TestServiceFaults)
+#include "test_service_faults.moc"

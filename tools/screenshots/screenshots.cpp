@@ -1,0 +1,174 @@
+// Takes the README's pictures from the real program: starts the whole program against
+// the service given in config.ini (the demo's simulator), clicks through its pages and
+// dialogs as a user would, and saves each view as a PNG.
+// Usage: numberdesk-screenshots OUTPUT_DIR [ACCOUNT PASSWORD]
+
+#include "app/program_body.h"
+#include "common/message_pump.h"
+#include "common/prompter.h"
+#include "retrieval/frm_section.h"
+#include "retrieval/segment_check_page.h"
+#include "service/frm_login.h"
+#include "shell/main_window.h"
+#include "workspace/workspace_page.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLibraryInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QTranslator>
+#include <QTreeWidget>
+
+#include <cstdio>
+#include <functional>
+#include <unistd.h>
+
+namespace {
+
+QString g_out;
+
+void save(QWidget *widget, const QString &name) {
+    const QString path = g_out + QLatin1Char('/') + name + QStringLiteral(".png");
+    if (widget->grab().save(path)) {
+        std::printf("screenshots: %s\n", qPrintable(path));
+    } else {
+        std::fprintf(stderr, "screenshots: cannot write %s\n", qPrintable(path));
+    }
+}
+
+// Waits while dispatching events until `done` holds or `ms` pass.
+bool waitFor(const std::function<bool()> &done, int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms) {
+        DelayWithMessages(50);
+    }
+    return done();
+}
+
+// Answers every box with Yes/OK and lets a per-dialog step act on each modal dialog.
+class Photographer : public Prompter {
+public:
+    std::function<void(QDialog *)> onDialog;
+    void information(QWidget *, const QString &text) override { std::printf("  信息: %s\n", qPrintable(text)); }
+    bool question(QWidget *, const QString &) override { return false; }
+    void message(QWidget *, const QString &text) override { std::printf("  %s\n", qPrintable(text)); }
+    void error(QWidget *, const QString &text) override { std::printf("  error: %s\n", qPrintable(text)); }
+    QString openFileName(QWidget *, const QString &, const QString &) override { return files.value(0); }
+    QStringList openFileNames(QWidget *, const QString &, const QString &) override { return files; }
+    QString saveFileName(QWidget *, const QString &, const QString &) override { return {}; }
+    QString directory(QWidget *, const QString &) override { return {}; }
+    int execDialog(QDialog *dialog) override {
+        dialog->show();
+        DelayWithMessages(400);
+        if (onDialog) {
+            auto step = onDialog;
+            onDialog = nullptr;
+            step(dialog);
+        }
+        const int result = dialog->result();
+        dialog->hide();
+        return result;
+    }
+    QStringList files;
+};
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    }
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QApplication::setApplicationDisplayName(QStringLiteral("号码管家"));
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QApplication::installTranslator(&qtTranslator);
+    }
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: numberdesk-screenshots OUTPUT_DIR [ACCOUNT PASSWORD]\n");
+        return 2;
+    }
+    g_out = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(g_out);
+    const QString account = argc > 3 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("demo");
+    const QString password = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("123456");
+
+    Photographer camera;
+    Popup::install(&camera);
+    ProgramBody body;
+    TFrmMain *main = body.FrmMain;
+    MainContext &ctx = main->context();
+    // The notice page brings up the customer-service window once: photograph it.
+    camera.onDialog = [](QDialog *dialog) { save(dialog, QStringLiteral("customer-service")); };
+    main->show();
+    const bool panels = waitFor([&] { return ctx.PanAdvert->isVisible(); }, 15000);
+    std::printf("screenshots: web panels %s\n", panels ? "loaded" : "not loaded");
+    DelayWithMessages(2000);
+    save(main, QStringLiteral("main-window"));
+
+    // Workspace: a list of 600 numbers, then the carrier analysis.
+    QTemporaryDir temp;
+    const QString listFile = temp.filePath(QStringLiteral("号码.txt"));
+    QFile file(listFile);
+    if (file.open(QIODevice::WriteOnly)) {
+        const char *prefixes[] = {"138", "139", "150", "186", "133", "189", "137", "158"};
+        for (int i = 0; i < 600; ++i) {
+            file.write(QByteArray(prefixes[i % 8]) + QByteArray::number(10000000 + i * 7919 % 89999999) + "\r\n");
+        }
+        file.close();
+    }
+    camera.files = {listFile};
+    body.Workspace->LabMagicOpenClick();
+    DelayWithMessages(300);
+    save(main, QStringLiteral("workspace"));
+    camera.onDialog = [](QDialog *dialog) { save(dialog, QStringLiteral("carrier-analysis")); };
+    body.Workspace->LabMagicAddClick();
+
+    // Login through the dialog, as a user types it.
+    camera.onDialog = [&](QDialog *) {
+        TFrmLogin *login = body.FrmLogin;
+        login->Edit2->setText(account);
+        login->Edit3->setText(password);
+        login->Edit1->setText(login->VerificationCode.toLower());
+        save(login, QStringLiteral("login"));
+        login->LabLoginClick();
+        waitFor([&] { return ctx.LoggedIn; }, 8000);
+    };
+    main->LabButton4Click();
+    DelayWithMessages(800);
+    save(main, QStringLiteral("segment-check"));
+
+    // The region picker with the first city's segments listed.
+    camera.onDialog = [&](QDialog *dialog) {
+        auto *tree = dialog->findChild<QTreeWidget *>(QStringLiteral("TreeView1"));
+        if (tree && tree->topLevelItemCount() > 0) {
+            QTreeWidgetItem *province = tree->topLevelItem(0);
+            tree->setCurrentItem(province);
+            body.FrmSection->TreeView1Click();
+            if (province->childCount() > 0) {
+                province->setExpanded(true);
+                tree->setCurrentItem(province->child(0));
+                body.FrmSection->TreeView1Click();
+            }
+        }
+        DelayWithMessages(600);
+        save(dialog, QStringLiteral("region-picker"));
+    };
+    body.SegmentCheck->LabFuncBtn1Click();
+
+    main->LabButton1Click();
+    DelayWithMessages(500);
+    save(main, QStringLiteral("extraction"));
+    main->LabButton3Click();
+    DelayWithMessages(500);
+    save(main, QStringLiteral("account"));
+    return ctx.LoggedIn ? 0 : 1;
+}
