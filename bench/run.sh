@@ -5,6 +5,8 @@
 #   bench/run.sh            build (RelWithDebInfo), make the lists once, run everything
 #   ND_BENCH_RUNS=3 bench/run.sh    best of 3 runs per command (default 2)
 #   ND_BENCH_ONLY="dedupe sort" bench/run.sh    only these rows
+#   ND_BENCH_WINDOW=1 bench/run.sh  also drive the real main window (offscreen) through
+#                                   the workspace buttons and report its longest pauses
 #
 # Prints, per operation, the ours/peer ratio of wall time (what the targets are about)
 # and of CPU time (steadier on a busy machine), and both peak resident sizes (from
@@ -154,3 +156,9 @@ if [ -n "$SORT_U_KB" ] && [ -n "$IMPORT_KB" ]; then
 fi
 rm -rf "$WORK"
 echo "bench: table written to $TABLE"
+
+# The real window under the same list: the longest pause of its event loop per operation.
+if [ "${ND_BENCH_WINDOW:-0}" = 1 ]; then
+    cmake --build "$BUILD" --target nd-bench-window -j2 >/dev/null
+    "$BUILD/bench/nd-bench-window" "$L" "$B"
+fi

@@ -38,12 +38,14 @@ for h in "${HARNESSES[@]}"; do
     [ -n "${MAX_LEN[$h]:-}" ] && extra+=("-max_len=${MAX_LEN[$h]}")
     [ -f "$ROOT/fuzz/$h.dict" ] && extra+=("-dict=$ROOT/fuzz/$h.dict")
     log="$BUILD/logs/$h.log"
+    marker="$BUILD/logs/.$h.start"
+    touch "$marker"
     echo "fuzz: $h for ${SECONDS_EACH}s"
     "$BUILD/fuzz/fuzz_$h" "$corpus" "$ROOT/fuzz/corpus/$h" -max_total_time="$SECONDS_EACH" \
         -artifact_prefix="$findings/" -print_final_stats=1 "${extra[@]}" >"$log" 2>&1
     rc=$?
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-    found=$(find "$findings" -type f | wc -l)
+    found=$(find "$findings" -type f -newer "$marker" | wc -l)
     [ $rc -ne 0 ] && status=1
     summary+=("$(printf '%-16s %6ss %12s executions %3s findings (exit %s)' "$h" "$SECONDS_EACH" "${runs:-?}" "$found" "$rc")")
 done

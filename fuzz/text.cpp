@@ -64,9 +64,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             ND_FUZZ_CHECK(!item.contains(delimiter));
         }
     }
+    // Records without a quote: no name or balance holds a separator of either level.
     for (const Cmd::SubAccount &account : Cmd::ParseSubAccounts(text)) {
-        ND_FUZZ_CHECK(!account.name.isEmpty() || !account.balance.isEmpty() || text.contains(QLatin1Char('"')) ||
-                      text.contains(QLatin1Char('*')));
+        if (!text.contains(QLatin1Char('"'))) {
+            ND_FUZZ_CHECK(!account.name.contains(QLatin1Char('#')) && !account.name.contains(QLatin1Char('*')));
+            ND_FUZZ_CHECK(!account.balance.contains(QLatin1Char('#')) && !account.balance.contains(QLatin1Char('*')));
+        }
     }
     try {
         ND_FUZZ_CHECK(Cmd::SplitDetailRecord(text).size() == 6);

@@ -135,7 +135,9 @@ void PromotionPanel::LabSendClick() {
 }
 
 bool PromotionPanel::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == m_ctx.LabSend && event->type() == QEvent::MouseButtonRelease) {
+    // The event type first: while the main window is torn down, events still pass through
+    // here after the shared context is gone, and only a click needs it.
+    if (event->type() == QEvent::MouseButtonRelease && watched == m_ctx.LabSend) {
         auto *me = static_cast<QMouseEvent *>(event);
         if (me->button() == Qt::LeftButton && m_ctx.LabSend->rect().contains(me->position().toPoint())) {
             LabSendClick();

@@ -69,6 +69,12 @@ bool JetFile::ReadTable(const QString &path, const QString &table, const QString
         return false;
     }
     std::unique_ptr<MdbTableDef, void (*)(MdbTableDef *)> freer(def, mdb_free_tabledef);
+    // A damaged file can leave the table without its page map, which libmdb follows
+    // without a check when fetching rows.
+    if (!def->usage_map || def->map_sz == 0) {
+        *error = QStringLiteral("表 %1 的页面映射无法读取").arg(table);
+        return false;
+    }
     mdb_read_columns(def);
     mdb_rewind_table(def);
 

@@ -12,6 +12,8 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 
+#include <memory>
+
 namespace {
 
 struct PageButton {
@@ -86,6 +88,14 @@ TFrmMain::TFrmMain(QWidget *parent) : QWidget(parent, Qt::FramelessWindowHint | 
 TFrmMain::~TFrmMain() {
     FormClose();
     delete Splash;
+    // The pages, links and dialogs the subsystems hang below this window use the context
+    // until their last event, so they go first (newest first) and the context last; left to
+    // QWidget, the context, made first, would be deleted before all of them.
+    m_ctx->setParent(nullptr);
+    const std::unique_ptr<MainContext> context(m_ctx);
+    while (!children().isEmpty()) {
+        delete children().constLast();
+    }
 }
 
 void TFrmMain::BuildTitleStrip() {

@@ -347,7 +347,11 @@ void WorkspacePage::LoadDroppedFile(const QStringList &paths) {
 }
 
 bool WorkspacePage::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == ListView1->viewport()) {
+    // Only drag and drop events are wanted; checking their type before asking the list for its
+    // viewport keeps the filter away from a list that is being destroyed.
+    const QEvent::Type type = event->type();
+    const bool dragOrDrop = type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop;
+    if (dragOrDrop && watched == ListView1->viewport()) {
         if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
             auto *drag = static_cast<QDropEvent *>(event);
             if (drag->mimeData()->hasUrls()) {

@@ -452,6 +452,57 @@ private Q_SLOTS:
         QCOMPARE(ReadAll(keptPath), joined(kept));
     }
 
+    // A file of many read blocks with every kind of line end, a CR LF pair and lines
+    // falling across block edges, and a NUL far in: the entries are what the file
+    // format says, whatever the reader's block size.
+    void readsLargeFilesLineByLine() {
+        QRandomGenerator random(77);
+        QByteArray file;
+        while (file.size() < 700000) {
+            const int length = random.bounded(40);
+            for (int j = 0; j < length; ++j) {
+                file += char('0' + random.bounded(10));
+            }
+            const char *ends[] = {"\r\n", "\n", "\r", "\r\n"};
+            file += ends[random.bounded(4)];
+        }
+        file += "13800138000"; // the last line has no end
+        // A CR LF pair across every 4 KB edge, wherever a reader's blocks end.
+        for (qsizetype edge = 4096; edge < file.size() - 20; edge += 4096) {
+            file[edge - 1] = '\r';
+            file[edge] = '\n';
+        }
+        for (const qsizetype nul : {qsizetype(-1), qsizetype(650001)}) {
+            QByteArray bytes = file;
+            if (nul > 0) {
+                bytes[nul] = '\0';
+            }
+            // The format, read the simple way.
+            const QByteArray text = bytes.left(bytes.indexOf('\0') < 0 ? bytes.size() : bytes.indexOf('\0'));
+            QByteArray expected;
+            qsizetype from = 0;
+            while (from < text.size()) {
+                qsizetype to = from;
+                while (to < text.size() && text[to] != '\r' && text[to] != '\n') {
+                    ++to;
+                }
+                expected += text.mid(from, to - from) + "\r\n";
+                if (to + 1 < text.size() && text[to] == '\r' && text[to + 1] == '\n') {
+                    ++to;
+                }
+                from = to + 1;
+            }
+            const QString input = m_dir.filePath("large.txt");
+            const QString output = m_dir.filePath("large-out.txt");
+            QVERIFY(WriteAll(input, bytes));
+            QCOMPARE(run({input, "-o", output}), 0);
+            QCOMPARE(ReadAll(output), expected);
+            QByteArray piped;
+            QCOMPARE(run({"-", "-o", "-"}, &piped, nullptr, bytes), 0);
+            QCOMPARE(piped, expected);
+        }
+    }
+
     void helpInBothLanguages() {
         QByteArray out;
         QCOMPARE(run({"--help"}, &out), 0);

@@ -58,21 +58,28 @@ void TestDatabaseFaults::damagedFileIsRefused_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("keep");      // bytes kept from the start (-1: all)
     QTest::addColumn<int>("overwrite"); // offset from which 512 bytes are overwritten (-1: none)
-    QTest::newRow("sqlite cut after its header") << "sqlite" << 100 << -1;
-    QTest::newRow("sqlite cut inside its first page") << "sqlite" << 1024 << -1;
-    QTest::newRow("sqlite table page overwritten") << "sqlite" << -1 << 4096;
-    QTest::newRow("jet cut after its header page") << "jet" << 4096 << -1;
-    QTest::newRow("jet cut inside the catalog") << "jet" << 2 * 4096 + 100 << -1;
-    QTest::newRow("jet catalog definition overwritten") << "jet" << -1 << 2 * 4096;
-    QTest::newRow("jet catalog rows overwritten") << "jet" << -1 << 3 * 4096;
-    QTest::newRow("jet table definition overwritten") << "jet" << -1 << 4 * 4096;
+    QTest::addColumn<QList<int>>("zeroed"); // offset and length of each run of bytes set to 0
+    QTest::newRow("sqlite cut after its header") << "sqlite" << 100 << -1 << QList<int>();
+    QTest::newRow("sqlite cut inside its first page") << "sqlite" << 1024 << -1 << QList<int>();
+    QTest::newRow("sqlite table page overwritten") << "sqlite" << -1 << 4096 << QList<int>();
+    QTest::newRow("jet cut after its header page") << "jet" << 4096 << -1 << QList<int>();
+    QTest::newRow("jet cut inside the catalog") << "jet" << 2 * 4096 + 100 << -1 << QList<int>();
+    QTest::newRow("jet catalog definition overwritten") << "jet" << -1 << 2 * 4096 << QList<int>();
+    QTest::newRow("jet catalog rows overwritten") << "jet" << -1 << 3 * 4096 << QList<int>();
+    QTest::newRow("jet table definition overwritten") << "jet" << -1 << 4 * 4096 << QList<int>();
+    // Found by fuzzing: a file whose table has no page map, which libmdb follows blindly.
+    QTest::newRow("jet table without its page map") << "jet_without_page_map.mdb" << -1 << -1 << QList<int>();
 }
 
 void TestDatabaseFaults::damagedFileIsRefused() {
     QFETCH(QString, kind);
     QFETCH(int, keep);
     QFETCH(int, overwrite);
-    QByteArray bytes = kind == QLatin1String("sqlite") ? m_sqlite : m_jet;
+    QFETCH(QList<int>, zeroed);
+    QByteArray bytes = kind == QLatin1String("sqlite") ? m_sqlite
+                       : kind == QLatin1String("jet")  ? m_jet
+                                                       : ReadAll(QStringLiteral(ND_RELIABILITY_DATA "/") + kind);
+    QVERIFY(!bytes.isEmpty());
     if (keep >= 0) {
         bytes.truncate(keep);
     }
@@ -80,6 +87,9 @@ void TestDatabaseFaults::damagedFileIsRefused() {
         for (int i = 0; i < 512; ++i) {
             bytes[overwrite + i] = char(0xA5 ^ i);
         }
+    }
+    for (qsizetype i = 0; i + 1 < zeroed.size(); i += 2) {
+        bytes.replace(zeroed[i], zeroed[i + 1], QByteArray(zeroed[i + 1], '\0'));
     }
     const QString path = m_dir.filePath(QStringLiteral("param.dat"));
     QFile file(path);

@@ -33,6 +33,8 @@ private Q_SLOTS:
     void closedInTheMiddleOfAReply_data();
     void closedInTheMiddleOfAReply();
     void silentServiceKeepsTheRequestOpen();
+    void chargeOutsideTheBalanceRange_data();
+    void chargeOutsideTheBalanceRange();
 };
 
 void TestServiceFaults::closedInTheMiddleOfAReply_data() {
@@ -102,6 +104,30 @@ void TestServiceFaults::silentServiceKeepsTheRequestOpen() {
     QVERIFY(QTest::qWaitFor([&] { return rig.prompter.saw(QStringLiteral("没有可用的号码")); }));
     QVERIFY(rig.check->Label44->isHidden());
     QVERIFY(rig.ctx->PanMain->isEnabled());
+}
+
+// A "filename" whose charge is no 32-bit decimal integer ends with the error report: no
+// balance change (no overflow of it either), no save dialog.
+void TestServiceFaults::chargeOutsideTheBalanceRange_data() {
+    QTest::addColumn<QByteArray>("charge");
+    QTest::newRow("lowest 64-bit value") << QByteArray("-9223372036854775808");
+    QTest::newRow("highest 64-bit value") << QByteArray("9223372036854775807");
+    QTest::newRow("just above 32 bits") << QByteArray("2147483648");
+    QTest::newRow("NUL after the digits") << QByteArray("5\0x", 3);
+}
+
+void TestServiceFaults::chargeOutsideTheBalanceRange() {
+    QFETCH(QByteArray, charge);
+    RetrievalRig rig;
+    QVERIFY(rig.connected());
+    QVERIFY(StartCheck(rig));
+    const qsizetype errors = rig.prompter.texts(QStringLiteral("error")).size();
+    QSignalSpy read(rig.link->ClientSocket1, &QTcpSocket::readyRead);
+    rig.service.socket->write("filename;r.txt;3;" + charge);
+    QVERIFY(read.wait());
+    QCOMPARE(rig.prompter.texts(QStringLiteral("error")).size(), errors + 1);
+    QCOMPARE(rig.ctx->Balance, qint64(20000));
+    QVERIFY(rig.prompter.texts(QStringLiteral("save")).isEmpty());
 }
 
 QTEST_MAIN(TestServiceFaults)

@@ -1,0 +1,94 @@
+// How the real main window answers while the workspace works on a big list: imports a
+// number file into the workspace (offscreen, every dialog answered by the scripted
+// prompter), runs the workspace operations through their buttons, and records for each
+// the longest gap between two ticks of a 10 ms timer. A long gap is a frozen window.
+//
+//   nd-bench-window LIST BOOK
+
+#include "app/program_body.h"
+#include "scripted_prompter.h"
+#include "shell/main_window.h"
+#include "shell/platform.h"
+#include "shell/skin.h"
+#include "workspace/workspace_page.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+
+int main(int argc, char *argv[]) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s LIST BOOK\n", argv[0]);
+        return 2;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8()); // result folders go to a desktop of our own
+    QApplication app(argc, argv);
+    const QString list = QString::fromLocal8Bit(argv[1]);
+    const QString book = QString::fromLocal8Bit(argv[2]);
+    SetInstallFolderForTesting(QStringLiteral(ND_PROGRAM_DIR));
+    SetSkinFolder(QStringLiteral(ND_PROGRAM_DIR "/image"));
+
+    ScriptedPrompter prompter; // unqueued questions answer No, result dialogs are closed
+    ProgramBody body;
+    WorkspacePage *page = body.Workspace;
+    body.FrmMain->show();
+    body.FrmMain->LabButton2Click();
+
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer tick;
+    tick.setInterval(10);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    tick.start();
+
+    struct Step {
+        const char *name;
+        std::function<void()> run;
+    };
+    const Step steps[] = {
+        {"import", [&] {
+             prompter.fileLists.enqueue({list});
+             page->LabMagicOpenClick();
+         }},
+        {"sort", [&] { page->LabMagicSortClick(); }},
+        {"shuffle", [&] { page->LabMagicLuanClick(); }},
+        {"carrier analysis", [&] { page->LabMagicAddClick(); }},
+        {"location analysis", [&] { page->LabMagicAreaClick(); }},
+        {"remove non-mobile", [&] { page->LabNotNumberClick(); }},
+        {"phone-book filter", [&] {
+             prompter.fileLists.enqueue({book});
+             page->LabMagicFilterClick();
+         }},
+        {"dedupe", [&] { page->LabMagicDoubleClick(); }},
+        {"save", [&] {
+             prompter.fileNames.enqueue(home.filePath(QStringLiteral("saved")));
+             page->LabMagicSaveClick();
+         }},
+    };
+    std::printf("%-20s %10s %16s %12s\n", "operation", "wall ms", "longest gap ms", "numbers");
+    for (const Step &step : steps) {
+        app.processEvents();
+        clock.restart();
+        last = 0;
+        longest = 0;
+        step.run();
+        const qint64 wall = clock.elapsed();
+        longest = std::max(longest, wall - last);
+        std::printf("%-20s %10lld %16lld %12lld\n", step.name, static_cast<long long>(wall),
+                    static_cast<long long>(longest), static_cast<long long>(page->Numbers.size()));
+        std::fflush(stdout);
+    }
+    return 0;
+}
