@@ -43,8 +43,8 @@ private Q_SLOTS:
 
 void TestWebPanels::flattensEveryCompletedDocument() {
     LoopbackHttp http;
-    http.pages.insert("/a.html", kPage);
-    http.pages.insert("/b.html", kPage);
+    http.page("/a.html", kPage);
+    http.page("/b.html", kPage);
     WebPanel panel(nullptr);
     panel.resize(400, 200);
     int steps = 0;
@@ -86,8 +86,8 @@ void TestWebPanels::failedLoadRunsNoStep() {
 void TestWebPanels::mainWindowPanels() {
     ScriptedPrompter prompter;
     LoopbackHttp http;
-    http.pages.insert("/Zunta/magic.jsp", kPage);
-    http.pages.insert("/Zunta/memo.jsp", kPage);
+    http.page("/Zunta/magic.jsp", kPage);
+    http.page("/Zunta/memo.jsp", kPage);
     TFrmMain main;
     MainContext &ctx = main.context();
     ctx.HttpPort = http.serverPort();

@@ -5,6 +5,7 @@
 // database of a few segments.
 
 #include "common/gbk.h"
+#include "loopback_http.h"
 #include "retrieval/extraction_page.h"
 #include "retrieval/frm_manual.h"
 #include "retrieval/frm_section.h"
@@ -46,72 +47,6 @@ struct ServiceEnd {
     bool got(const QString &command) const { return text().contains(command); }
 };
 
-// An HTTP server for result files: known paths answer their route, others 404.
-class ResultHttp : public QTcpServer {
-public:
-    struct Route {
-        int status = 200;
-        QByteArray body;
-        bool cutShort = false; // announce more than is sent, then close
-        bool hold = false;     // send half the body, the rest on release()
-    };
-    QHash<QByteArray, Route> routes;
-    QList<QByteArray> requested; // raw request paths
-
-    ResultHttp() {
-        listen(QHostAddress::LocalHost, 0);
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-    }
-
-    // Sends the rest of every held body.
-    void release() {
-        for (const auto &[socket, rest] : std::as_const(m_held)) {
-            if (socket) {
-                socket->write(rest);
-                socket->disconnectFromHost();
-            }
-        }
-        m_held.clear();
-    }
-
-private:
-    void answer(QTcpSocket *socket) {
-        QByteArray &pending = m_received[socket];
-        pending += socket->readAll();
-        if (!pending.contains("\r\n\r\n")) {
-            return;
-        }
-        const QByteArray path = pending.split(' ').value(1);
-        m_received.remove(socket);
-        requested << path;
-        Route route;
-        if (routes.contains(path)) {
-            route = routes.value(path);
-        } else {
-            route.status = 404;
-            route.body = "<html><body>Not Found</body></html>";
-        }
-        const qsizetype announced = route.body.size() + (route.cutShort ? 100 : 0);
-        const QByteArray head = "HTTP/1.1 " + QByteArray::number(route.status) + " X\r\nContent-Type: text/plain\r\n" +
-                                "Connection: close\r\nContent-Length: " + QByteArray::number(announced) + "\r\n\r\n";
-        if (route.hold) {
-            const qsizetype half = route.body.size() / 2;
-            socket->write(head + route.body.left(half));
-            m_held.append({QPointer<QTcpSocket>(socket), route.body.mid(half)});
-            return;
-        }
-        socket->write(head + route.body);
-        socket->disconnectFromHost();
-    }
-    QHash<QTcpSocket *, QByteArray> m_received;
-    QList<std::pair<QPointer<QTcpSocket>, QByteArray>> m_held;
-};
-
 // A prompter that can look at the window at the moment a save dialog opens.
 struct RigPrompter : ScriptedPrompter {
     std::function<void()> onSave;
@@ -127,7 +62,7 @@ struct RetrievalRig {
     RigPrompter prompter;
     ServiceEnd service;
     ServiceEnd balance;
-    ResultHttp http;
+    LoopbackHttp http; // result files and pages
     QTemporaryDir dir;
     std::unique_ptr<LocationDatabase> db;
     std::unique_ptr<TFrmMain> frame;

@@ -1,48 +1,10 @@
 #include "retrieval_rig.h"
 
 #include "common/ftp_client.h"
+#include "local_ftp_server.h"
 
 #include <QProcess>
 #include <QProgressBar>
-
-// A real FTP server (pyftpdlib) on a free loopback port; its log tells how many
-// control connections were opened.
-class FtpServer {
-public:
-    FtpServer() {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        m_port = probe.serverPort();
-        probe.close();
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(QStringLiteral("/usr/bin/python3"),
-                        {QStringLiteral("-m"), QStringLiteral("pyftpdlib"), QStringLiteral("-i"),
-                         QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(m_port),
-                         QStringLiteral("-u"), QStringLiteral("admin"), QStringLiteral("-P"),
-                         QStringLiteral("kelmo4071"), QStringLiteral("-d"), m_root.path(), QStringLiteral("-w")});
-        m_process.waitForStarted();
-        m_ready = QTest::qWaitFor([this] { return log().contains("starting FTP server"); }, 10000);
-    }
-    ~FtpServer() {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
-    bool ready() const { return m_ready; }
-    int port() const { return m_port; }
-    QString file(const QString &name) const { return m_root.filePath(name); }
-    QByteArray log() {
-        m_log += m_process.readAll();
-        return m_log;
-    }
-    int sessions() { return int(log().count("FTP session opened")); }
-
-private:
-    QTemporaryDir m_root;
-    QProcess m_process;
-    QByteArray m_log;
-    int m_port = 0;
-    bool m_ready = false;
-};
 
 // "导入文件检测": the checks before an upload, the upload itself, and "开始检测".
 class TestFileCheck : public QObject {
@@ -68,7 +30,7 @@ QString TestFileCheck::writeLines(RetrievalRig &rig, const QString &name, int li
 }
 
 void TestFileCheck::uploadThenCheck() {
-    FtpServer ftp;
+    LocalFtpServer ftp;
     QVERIFY(ftp.ready());
     RetrievalRig rig;
     QVERIFY(rig.connected());
@@ -85,7 +47,7 @@ void TestFileCheck::uploadThenCheck() {
     QVERIFY(QTest::qWaitFor([&] { return page->Label44->text() == ready; }, 20000));
     QVERIFY(!page->FiltersButton->hit()->isHidden());
     QVERIFY(page->ProgressBar2->isHidden());
-    QCOMPARE(RetrievalRig::read(ftp.file(QStringLiteral("filter_bob.txt"))), RetrievalRig::read(first));
+    QCOMPARE(RetrievalRig::read(ftp.path(QStringLiteral("filter_bob.txt"))), RetrievalRig::read(first));
     const int sessionsAfterFirst = ftp.sessions();
 
     // "开始检测" names no file: the account name links it to the upload.
@@ -103,7 +65,7 @@ void TestFileCheck::uploadThenCheck() {
     rig.prompter.fileNames.enqueue(second);
     page->LabFuncBtn3Click();
     QVERIFY(QTest::qWaitFor(
-        [&] { return RetrievalRig::read(ftp.file(QStringLiteral("filter_bob.txt"))) == RetrievalRig::read(second); },
+        [&] { return RetrievalRig::read(ftp.path(QStringLiteral("filter_bob.txt"))) == RetrievalRig::read(second); },
         20000));
     QVERIFY(QTest::qWaitFor([&] { return page->Label44->text() == ready; }));
     QCOMPARE(ftp.sessions(), sessionsAfterFirst);

@@ -225,7 +225,7 @@ void TestResultDownload::failedTransferLeavesNoFile() {
     QFETCH(bool, existing);
     RetrievalRig rig;
     QVERIFY(rig.connected());
-    ResultHttp::Route route;
+    LoopbackHttp::Route route;
     route.status = status;
     route.body = status == 200 ? result() : QByteArray("<html>error page</html>");
     route.cutShort = cutShort;
@@ -303,7 +303,7 @@ void TestResultDownload::secondDownloadIsRefused() {
     rig.results->AttachDetailGrid(&grid);
     grid.setItem(1, 4, new QTableWidgetItem(QStringLiteral("5")));
     grid.setItem(1, 6, new QTableWidgetItem(QStringLiteral("2012-1-1 0:0:0")));
-    ResultHttp::Route held{200, result(), false, true};
+    LoopbackHttp::Route held{200, result(), false, true};
     rig.http.routes.insert("/Zunta/history/bob_20120101000000.txt", held);
     const QString first = rig.path(QStringLiteral("first.txt"));
     rig.prompter.fileNames.enqueue(first);

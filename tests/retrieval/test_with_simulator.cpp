@@ -1,4 +1,5 @@
 #include "retrieval_rig.h"
+#include "simulator_process.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -7,44 +8,6 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QTreeWidget>
-
-// The local service host as a separate process on free loopback ports.
-class Simulator {
-public:
-    explicit Simulator(const QString &database, const QStringList &extra = {}) {
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(QStringLiteral(ND_PROGRAM_DIR "/numberdesk-service-sim"),
-                        QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--balance-port"),
-                                    QStringLiteral("0"), QStringLiteral("--http-port"), QStringLiteral("0"),
-                                    QStringLiteral("--data"), m_data.path(), QStringLiteral("--db"), database} +
-                            extra);
-        m_ready = QTest::qWaitFor([this] { return output().contains("\nready"); }, 20000);
-    }
-    ~Simulator() {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
-    bool ready() const { return m_ready; }
-    int port(const char *name) {
-        const QByteArray key = QByteArray(name) + "=";
-        const qsizetype at = output().indexOf(key);
-        return at < 0 ? 0 : output().mid(at + key.size()).split('\n').value(0).trimmed().toInt();
-    }
-    QByteArray output() {
-        m_output += m_process.readAll();
-        return m_output;
-    }
-    bool received(const QString &command) { return output().contains(("<< " + command).toUtf8()); }
-    QString resultFile(const QString &account) const {
-        return m_data.filePath(QStringLiteral("results/") + account + QStringLiteral(".txt"));
-    }
-
-private:
-    QTemporaryDir m_data;
-    QProcess m_process;
-    QByteArray m_output;
-    bool m_ready = false;
-};
 
 // Retrieval against the local service host: its replies, its charges and its files.
 class TestWithSimulator : public QObject {
@@ -55,11 +18,11 @@ private Q_SLOTS:
     void cancelRefusesTheResult();
 
 private:
-    static bool attach(RetrievalRig &rig, Simulator &sim);
+    static bool attach(RetrievalRig &rig, SimulatorProcess &sim);
     static void pickTwoSegments(RetrievalRig &rig);
 };
 
-bool TestWithSimulator::attach(RetrievalRig &rig, Simulator &sim) {
+bool TestWithSimulator::attach(RetrievalRig &rig, SimulatorProcess &sim) {
     rig.ctx->ServicePort = sim.port("service-port");
     rig.ctx->BalancePort = sim.port("balance-port");
     rig.ctx->HttpPort = sim.port("http-port");
@@ -94,7 +57,7 @@ void TestWithSimulator::pickTwoSegments(RetrievalRig &rig) {
 
 void TestWithSimulator::segmentCheckEndToEnd() {
     RetrievalRig rig(false);
-    Simulator sim(rig.path(QStringLiteral("param.dat")));
+    SimulatorProcess sim(rig.path(QStringLiteral("param.dat")));
     QVERIFY(sim.ready());
     QVERIFY(attach(rig, sim));
     pickTwoSegments(rig);
@@ -123,7 +86,7 @@ void TestWithSimulator::segmentCheckEndToEnd() {
 
 void TestWithSimulator::retryWhenFirstDownloadFails() {
     RetrievalRig rig(false);
-    Simulator sim(rig.path(QStringLiteral("param.dat")), {QStringLiteral("--fail-http"), QStringLiteral("1")});
+    SimulatorProcess sim(rig.path(QStringLiteral("param.dat")), {QStringLiteral("--fail-http"), QStringLiteral("1")});
     QVERIFY(sim.ready());
     QVERIFY(attach(rig, sim));
     pickTwoSegments(rig);
@@ -145,7 +108,7 @@ void TestWithSimulator::retryWhenFirstDownloadFails() {
 
 void TestWithSimulator::cancelRefusesTheResult() {
     RetrievalRig rig(false);
-    Simulator sim(rig.path(QStringLiteral("param.dat")));
+    SimulatorProcess sim(rig.path(QStringLiteral("param.dat")));
     QVERIFY(sim.ready());
     QVERIFY(attach(rig, sim));
     pickTwoSegments(rig);

@@ -1,3 +1,4 @@
+#include "simulator_process.h"
 #include "test_login_rig.h"
 
 #include "common/web_panel.h"
@@ -8,6 +9,8 @@
 #include <QLabel>
 #include <QProcess>
 #include <QTableWidget>
+
+#include <memory>
 
 namespace {
 // The first row whose `column` reads `text`, -1 when none does.
@@ -35,40 +38,22 @@ private:
     // Types the dialog's own code in lower case and clicks "登   陆".
     static void submit(LoginRig &rig, const QString &name, const QString &password);
 
-    QTemporaryDir m_data;
-    QProcess m_sim;
+    std::unique_ptr<SimulatorProcess> m_sim;
     quint16 m_servicePort = 0;
     quint16 m_balancePort = 0;
     quint16 m_httpPort = 0;
 };
 
 void TestLoginSimulator::initTestCase() {
-    QVERIFY(m_data.isValid());
-    m_sim.setProgram(QStringLiteral(ND_SIM_PROGRAM));
-    m_sim.setArguments({"--port", "0", "--balance-port", "0", "--http-port", "0", "--data", m_data.path(), "--quiet"});
-    m_sim.start();
-    QVERIFY(m_sim.waitForStarted());
-    QByteArray out;
-    while (!out.contains("\nready\n")) {
-        QVERIFY2(m_sim.waitForReadyRead(10000), out.constData());
-        out += m_sim.readAllStandardOutput();
-    }
-    for (const QByteArray &line : out.split('\n')) {
-        if (line.startsWith("service-port=")) {
-            m_servicePort = quint16(line.mid(13).toUInt());
-        } else if (line.startsWith("balance-port=")) {
-            m_balancePort = quint16(line.mid(13).toUInt());
-        } else if (line.startsWith("http-port=")) {
-            m_httpPort = quint16(line.mid(10).toUInt());
-        }
-    }
+    m_sim = std::make_unique<SimulatorProcess>();
+    QVERIFY(m_sim->ready());
+    m_servicePort = quint16(m_sim->port("service-port"));
+    m_balancePort = quint16(m_sim->port("balance-port"));
+    m_httpPort = quint16(m_sim->port("http-port"));
     QVERIFY(m_servicePort && m_balancePort && m_httpPort);
 }
 
-void TestLoginSimulator::cleanupTestCase() {
-    m_sim.terminate();
-    m_sim.waitForFinished();
-}
+void TestLoginSimulator::cleanupTestCase() { m_sim.reset(); }
 
 void TestLoginSimulator::submit(LoginRig &rig, const QString &name, const QString &password) {
     rig.login->Edit2->setText(name);

@@ -156,6 +156,14 @@ void TestSettings::writesGbkBytes_data() {
     QTest::newRow("keeps LF line breaks") << QByteArray("[s]\nk=1\n") << "s"
                                           << "k"
                                           << "2" << QByteArray("[s]\nk=2\n");
+    QTest::newRow("mixed line breaks stay as they were")
+        << QByteArray("[s]\nk=1\r\nz=\r") << "s"
+        << "k"
+        << "2" << QByteArray("[s]\nk=2\r\nz=\r");
+    QTest::newRow("last line without a break, key added")
+        << QByteArray("[s]\nz=1") << "s"
+        << "k"
+        << "2" << QByteArray("[s]\nz=1\nk=2\n");
     QTest::newRow("value is one line") << QByteArray("<missing>") << "s"
                                        << "k"
                                        << "a\r\n[x]" << QByteArray("[s]\r\nk=a\r\n");
