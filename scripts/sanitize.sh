@@ -6,7 +6,9 @@
 #   scripts/sanitize.sh [ctest arguments...]     e.g. scripts/sanitize.sh -R test_protocol
 #
 # Leak reports are off: Qt and Chromium keep process-lifetime allocations that LeakSanitizer
-# reports at exit and that drown everything else. Set ASAN_OPTIONS yourself to change that.
+# reports at exit and that drown everything else. So is the new/delete size check: Qt
+# WebEngine's own (uninstrumented) code trips it inside Chromium. Set ASAN_OPTIONS yourself
+# to change either.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -18,7 +20,7 @@ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DND_SANITIZE=ON
 cmake --build "$BUILD" --parallel "$JOBS"
 
 # Errors stop the test that met them; the report goes to the test's output.
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1:detect_stack_use_after_return=0}"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:new_delete_type_mismatch=0:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export QT_QPA_PLATFORM=offscreen
 cd "$BUILD"

@@ -70,7 +70,7 @@ const std::vector<Modifier> &Modifiers() {
              s.removedFile = v;
              return !v.isEmpty();
          }},
-        {"--seed",
+        {"--start",
          true,
          {Kind::Shuffle, Kind::Generate, Kind::GenerateFile},
          [](BatchStep &s, const QString &v) {

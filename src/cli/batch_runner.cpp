@@ -8,11 +8,7 @@
 #include "workspace/group_table.h"
 #include "workspace/list_ops.h"
 #include "workspace/number_list.h"
-#ifndef ND_CORE_LACKS_GROUP_FILES
 #include "workspace/group_files.h"
-#else
-enum class GroupFileKind { Location, Carrier, Segment };
-#endif
 #include "workspace/location_analysis.h"
 #include "workspace/special_sort.h"
 
@@ -121,18 +117,11 @@ private:
     // Writes every group of `table` as the result dialogs' save-all does, with
     // `folder` in place of the desktop.
     bool saveGroups(const GroupTable &table, GroupFileKind kind, const QString &folder) {
-#ifdef ND_CORE_LACKS_GROUP_FILES
-        Q_UNUSED(table);
-        Q_UNUSED(kind);
-        return fail(QStringLiteral("%1: 此版本不能保存分组文件 (saving group files is not available in this build)")
-                        .arg(folder));
-#else
         QString error;
         if (!SaveAllGroups(table, kind, folder, {}, &error)) {
             return fail(error);
         }
         return true;
-#endif
     }
 
     const LocationDatabase *database() {
@@ -157,7 +146,7 @@ private:
         if (step.trailing) {
             options.trailing = TrailingPieces(*step.trailing);
         }
-        options.seed = step.start ? *step.start : static_cast<quint64>(QDateTime::currentMSecsSinceEpoch());
+        options.start = step.start ? *step.start : static_cast<quint64>(QDateTime::currentMSecsSinceEpoch());
         GenerateNumbers(lines, options, m_list);
         say(QStringLiteral("生成号码完成! (%1 个号码 numbers)").arg(m_list.size()));
         return true;

@@ -81,7 +81,9 @@ bool ResultDownload::Fetch(const QUrl &url, const QString &localPath, QString *e
         file.cancelWriting();
         return fail(problem);
     }
-    if (!file.commit()) {
+    // flush() before commit(): a write the disk refuses can still sit in the buffer, and
+    // commit() would then replace the chosen file with a short one and report success.
+    if (!file.flush() || !file.commit()) {
         return fail(file.errorString());
     }
     return true;

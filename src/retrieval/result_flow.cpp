@@ -19,6 +19,8 @@
 #include <QProgressBar>
 #include <QTableWidget>
 
+#include <limits>
+
 static const char BusyFailureText[] = "服务器繁忙,请重新下载此文件!";
 static const char PreparingText[] = "正在准备下载......";
 
@@ -131,8 +133,11 @@ void ResultFlow::FilenameReply(const QStringList &fields) {
     if (!ReplyField(fields, 3, &charged, m_ctx.PanMain)) {
         return;
     }
+    // The charge is a 32-bit amount like every balance figure of the service; a larger one is
+    // refused rather than let the balance overflow.
     qint64 amount = 0;
-    if (!ParseStrictInt(charged, &amount)) {
+    if (!ParseStrictInt(charged, &amount) || amount < std::numeric_limits<qint32>::min() ||
+        amount > std::numeric_limits<qint32>::max()) {
         Popup::Error(m_ctx.PanMain, NotAnIntegerMessage(charged));
         return;
     }

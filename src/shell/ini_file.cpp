@@ -19,6 +19,7 @@ struct IniLine {
     QString section; // set on a section line
     QString key;     // set on a key line
     QString value;   // the value of a key line
+    QByteArray end;  // the line break that ended it in the file ("" for a last line without one)
     bool isSection = false;
     bool isKey = false;
 };
@@ -70,14 +71,18 @@ IniText ParseIni(const QByteArray &bytes) {
     qsizetype start = 0;
     while (start < bytes.size()) {
         qsizetype end = bytes.indexOf('\n', start);
+        QByteArray lineEnd = "\n";
         if (end < 0) {
             end = bytes.size();
+            lineEnd.clear();
         }
         QByteArray raw = bytes.mid(start, end - start);
-        if (raw.endsWith('\r')) {
+        if (!lineEnd.isEmpty() && raw.endsWith('\r')) {
             raw.chop(1);
+            lineEnd = "\r\n";
         }
         ini.lines.append(ParseLine(std::move(raw)));
+        ini.lines.last().end = lineEnd;
         start = end + 1;
     }
     return ini;
@@ -144,10 +149,12 @@ bool IniFile::WriteString(const QString &section, const QString &key, const QStr
         oneLine.truncate(lineEnd);
     }
     IniLine keyLine = ParseLine(Gbk::encode(keyName) + '=' + Gbk::encode(oneLine));
+    keyLine.end = ini.lineBreak;
 
     const qsizetype head = FindSection(ini, sectionName);
     if (head < 0) {
         ini.lines.append(ParseLine('[' + Gbk::encode(sectionName) + ']'));
+        ini.lines.last().end = ini.lineBreak;
         ini.lines.append(std::move(keyLine));
     } else {
         qsizetype lastContent = head;
@@ -162,6 +169,7 @@ bool IniFile::WriteString(const QString &section, const QString &key, const QStr
             }
         }
         if (found >= 0) {
+            keyLine.end = ini.lines[found].end;
             ini.lines[found] = std::move(keyLine);
         } else {
             ini.lines.insert(lastContent + 1, std::move(keyLine));
@@ -170,9 +178,11 @@ bool IniFile::WriteString(const QString &section, const QString &key, const QStr
 
     QByteArray bytes;
     bytes.reserve(old.size() + 64);
-    for (const IniLine &line : std::as_const(ini.lines)) {
+    // Every line keeps its own line break; one that had none gets the file's when more follow.
+    for (qsizetype i = 0; i < ini.lines.size(); ++i) {
+        const IniLine &line = ini.lines[i];
         bytes += line.raw;
-        bytes += ini.lineBreak;
+        bytes += line.end.isEmpty() && i + 1 < ini.lines.size() ? ini.lineBreak : line.end;
     }
     QSaveFile out(m_path);
     // flush() before commit(): a write the disk refuses can still sit in the buffer, and

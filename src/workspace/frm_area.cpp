@@ -71,11 +71,6 @@ void TFrmArea::FillRow(int row, const QString &name, qint64 count) {
     }
 }
 
-GroupResultDialog::Target TFrmArea::TargetOf(const QString &name, bool) const {
-    const QStringList pieces = SplitText(name, QStringLiteral("#"));
-    const QString province = pieces.value(0);
-    const QString city = pieces.value(1);
-    const QString cityPart = SafeResultName(city);
-    return {SafeResultName(province), cityPart, cityPart,
-            QStringLiteral("保存") + province + QStringLiteral("-") + city + QStringLiteral("完成!")};
+GroupResultDialog::Target TFrmArea::TargetOf(const QString &name, bool saveAll) const {
+    return GroupFileTargetOf(GroupFileKind::Location, name, saveAll);
 }

@@ -45,7 +45,5 @@ void TFrmCompany::LabQueryClick() {
 }
 
 GroupResultDialog::Target TFrmCompany::TargetOf(const QString &name, bool saveAll) const {
-    const QString first = SplitText(name, QStringLiteral("#")).value(0);
-    const QString stem = SafeResultName(saveAll ? name : first);
-    return {QString(), stem, stem, QStringLiteral("保存") + first + QStringLiteral("完成!")};
+    return GroupFileTargetOf(GroupFileKind::Carrier, name, saveAll);
 }

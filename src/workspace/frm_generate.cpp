@@ -106,7 +106,7 @@ void TFrmGenerate::LabGenerateClick() {
     if (options.filterTrailing) {
         options.trailing = TrailingPieces(EdtLast->text());
     }
-    options.seed = static_cast<quint64>(QDateTime::currentMSecsSinceEpoch());
+    options.start = static_cast<quint64>(QDateTime::currentMSecsSinceEpoch());
     GenerateNumbers(memo.split(QLatin1Char('\n')), options, m_page.Numbers, m_page.Progress());
     m_page.ShowListPage();
     accept();

@@ -69,7 +69,7 @@ void GenerateNumbers(const QStringList &lines, const GenerateOptions &options, N
         }
         list.reserve(segments * perSegment, bytes);
     }
-    std::mt19937_64 random(options.seed);
+    std::mt19937_64 random(options.start);
     std::array<quint16, kCandidates> order{};
     QByteArray candidate;
     qint64 done = 0;

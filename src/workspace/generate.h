@@ -16,7 +16,7 @@ struct GenerateOptions {
     bool random = false;
     bool filterTrailing = false;
     QList<QByteArray> trailing; // pieces of the trailing-digit list (may hold empty pieces)
-    quint64 seed = 0;           // random generator seed; the dialog passes the clock
+    quint64 start = 0;          // start value of the random generator; the dialog passes the clock
 };
 
 // The quantity box: empty means 10000; anything but a decimal integer is refused.

@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 #include <numeric>
@@ -73,59 +74,171 @@ inline bool PackDigits(QByteArrayView entry, quint64 *key) {
     return true;
 }
 
-// Counts the comparisons of a sort and reports progress every million of them, as a
-// share of the n log2 n comparisons a sort of n entries takes, so that a long sort
-// still lets the caller yield to the event loop.
-class SortProgress {
-public:
-    SortProgress(const ProgressFn &progress, qint64 n) : m_progress(progress), m_n(n) {
-        m_expected = 1;
-        for (qint64 k = n; k > 1; k >>= 1) {
-            m_expected += n;
+// Writes the digits of a packed key to `out` (room for 15); returns their count.
+inline qsizetype UnpackDigits(quint64 key, char *out) {
+    qsizetype n = 0;
+    for (; n < kMaxPackedDigits; ++n) {
+        const unsigned nibble = static_cast<unsigned>(key >> (4 * (kMaxPackedDigits - 1 - n))) & 0xF;
+        if (nibble == 0) {
+            break;
+        }
+        out[n] = static_cast<char>('0' + nibble - 1);
+    }
+    return n;
+}
+
+// Least-significant-digit radix sort of 64-bit keys, a byte per pass; a pass whose
+// byte is the same in every key is skipped (most are, for keys of phone numbers).
+// `pass` is called after every pass that moved the keys.
+void RadixSort(std::vector<quint64> &keys, const std::function<void()> &pass) {
+    const size_t n = keys.size();
+    std::vector<std::array<size_t, 256>> counts(8);
+    for (auto &c : counts) {
+        c.fill(0);
+    }
+    for (const quint64 k : keys) {
+        for (int b = 0; b < 8; ++b) {
+            ++counts[static_cast<size_t>(b)][(k >> (8 * b)) & 0xFF];
         }
     }
-    inline void compared() {
-        if (m_progress && ++m_calls % (1 << 20) == 0) {
-            m_progress(qMin(m_n - 1, m_n * m_calls / m_expected), m_n);
+    std::vector<quint64> scratch;
+    for (int b = 0; b < 8; ++b) {
+        std::array<size_t, 256> &c = counts[static_cast<size_t>(b)];
+        if (std::find(c.begin(), c.end(), n) != c.end()) {
+            continue;
+        }
+        if (scratch.empty()) {
+            scratch.resize(n);
+        }
+        size_t sum = 0;
+        for (size_t &v : c) {
+            const size_t here = v;
+            v = sum;
+            sum += here;
+        }
+        for (const quint64 k : keys) {
+            scratch[c[(k >> (8 * b)) & 0xFF]++] = k;
+        }
+        keys.swap(scratch);
+        pass();
+    }
+}
+
+// A set of packed digit keys with open addressing: one probe of a flat table per
+// lookup, no allocation per entry.
+class PackedSet {
+public:
+    explicit PackedSet(const std::vector<quint64> &keys) {
+        size_t capacity = 16;
+        while (capacity < keys.size() * 2) {
+            capacity <<= 1;
+        }
+        m_shift = 64;
+        for (size_t c = capacity; c > 1; c >>= 1) {
+            --m_shift;
+        }
+        m_slots.assign(capacity, kEmpty);
+        m_mask = capacity - 1;
+        // A bit per 1/16 key in front of the table: most looked-up numbers are not in
+        // the book, and the small bit array answers them without touching the table.
+        size_t bits = 1 << 16;
+        while (bits < keys.size() * 16) {
+            bits <<= 1;
+        }
+        m_bits.assign(bits / 64, 0);
+        m_bitMask = bits - 1;
+        for (const quint64 k : keys) {
+            const size_t b = bitOf(k);
+            m_bits[b / 64] |= quint64(1) << (b % 64);
+        }
+        for (const quint64 k : keys) {
+            size_t s = slotOf(k);
+            while (m_slots[s] != kEmpty && m_slots[s] != k) {
+                s = (s + 1) & m_mask;
+            }
+            m_slots[s] = k;
+        }
+    }
+    bool contains(quint64 k) const {
+        const size_t b = bitOf(k);
+        if ((m_bits[b / 64] & (quint64(1) << (b % 64))) == 0) {
+            return false;
+        }
+        for (size_t s = slotOf(k);; s = (s + 1) & m_mask) {
+            if (m_slots[s] == k) {
+                return true;
+            }
+            if (m_slots[s] == kEmpty) {
+                return false;
+            }
         }
     }
 
 private:
-    const ProgressFn &m_progress;
-    qint64 m_n;
-    qint64 m_expected;
-    qint64 m_calls = 0;
+    // Packed keys use nibbles 0..10 only, so all ones is never a key.
+    static constexpr quint64 kEmpty = ~quint64(0);
+    size_t slotOf(quint64 k) const { return static_cast<size_t>((k * 0x9E3779B97F4A7C15ull) >> m_shift); }
+    size_t bitOf(quint64 k) const { return static_cast<size_t>((k * 0xC2B2AE3D27D4EB4Full) >> 32) & m_bitMask; }
+    std::vector<quint64> m_slots;
+    size_t m_mask = 0;
+    int m_shift = 60;
+    std::vector<quint64> m_bits;
+    size_t m_bitMask = 0;
 };
 
-struct KeyedIndex {
-    quint64 key;
-    quint32 index;
-};
+// Stands for "not a packed entry" in SortedStream; packed keys never have all bits set.
+constexpr quint64 kNoKey = ~quint64(0);
 
-// Sorts digit-only lists by packed keys; returns false (having done nothing) when an
-// entry does not fit.
-bool SortPackedDigits(NumberList &list, const ProgressFn &progress) {
+// Empties `list` and hands its entries to `sink(entry, key)` in text order. Entries of
+// at most 15 digits (nearly all of a number list) become order-keeping 64-bit keys;
+// equal keys are equal entries, so they are radix-sorted as keys and rebuilt from
+// them. The rest (blank, padded or lettered lines) is sorted by comparison and merged
+// in, with key kNoKey. `list` has room for all entries again when the sink runs.
+template <typename Sink> void SortedStream(NumberList &list, const ProgressFn &progress, Sink sink) {
     const qint64 n = list.size();
-    std::vector<KeyedIndex> keyed(static_cast<size_t>(n));
+    std::vector<quint64> keys;
+    keys.reserve(static_cast<size_t>(n));
+    NumberList others;
     for (qint64 i = 0; i < n; ++i) {
-        Report(progress, i, n);
-        if (!PackDigits(list.at(i), &keyed[static_cast<size_t>(i)].key)) {
-            return false;
+        Report(progress, i / 2, n); // the first half of the work: packing, then rebuilding
+        const QByteArrayView entry = list.at(i);
+        quint64 key = 0;
+        if (PackDigits(entry, &key)) {
+            keys.push_back(key);
+        } else {
+            others.append(entry);
         }
-        keyed[static_cast<size_t>(i)].index = static_cast<quint32>(i);
     }
-    SortProgress sorting(progress, n);
-    std::sort(keyed.begin(), keyed.end(), [&sorting](const KeyedIndex &a, const KeyedIndex &b) {
-        sorting.compared();
-        return a.key < b.key;
+    const qint64 bytes = list.byteSize();
+    list.clear(); // everything is in `keys` and `others` now
+    RadixSort(keys, [&] {
+        if (progress) {
+            progress(n / 2, n); // a pass takes some 50 ms on ten million keys: let the window breathe
+        }
     });
-    std::vector<quint32> order(static_cast<size_t>(n));
-    for (size_t i = 0; i < order.size(); ++i) {
-        order[i] = keyed[i].index;
+    std::vector<quint32> order(static_cast<size_t>(others.size()));
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(),
+              [&others](quint32 a, quint32 b) { return TextCompare(others.at(a), others.at(b)) < 0; });
+
+    list.reserve(n, bytes);
+    char digits[kMaxPackedDigits];
+    size_t next = 0; // next of `order` to place
+    qint64 placed = 0;
+    for (const quint64 key : keys) {
+        Report(progress, n / 2 + placed++ / 2, n);
+        const QByteArrayView entry(digits, UnpackDigits(key, digits));
+        while (next < order.size() && TextCompare(others.at(order[next]), entry) < 0) {
+            sink(others.at(order[next++]), kNoKey);
+        }
+        sink(entry, key);
     }
-    std::vector<KeyedIndex>().swap(keyed);
-    list.permute(order);
-    return true;
+    for (; next < order.size(); ++next) {
+        sink(others.at(order[next]), kNoKey);
+    }
+    if (progress) {
+        progress(n, n);
+    }
 }
 
 // A set of entries (compared without letter case) with open addressing over one
@@ -210,23 +323,10 @@ bool TextLess(QByteArrayView a, QByteArrayView b) {
 }
 
 void SortText(NumberList &list, const ProgressFn &progress) {
-    const qint64 n = list.size();
-    if (n < 2) {
+    if (list.size() < 2) {
         return;
     }
-    if (!SortPackedDigits(list, progress)) {
-        std::vector<quint32> order(static_cast<size_t>(n));
-        std::iota(order.begin(), order.end(), 0u);
-        SortProgress sorting(progress, n);
-        std::sort(order.begin(), order.end(), [&list, &sorting](quint32 a, quint32 b) {
-            sorting.compared();
-            return TextCompare(list.at(a), list.at(b)) < 0;
-        });
-        list.permute(order);
-    }
-    if (progress) {
-        progress(n, n);
-    }
+    SortedStream(list, progress, [&list](QByteArrayView entry, quint64) { list.append(entry); });
 }
 
 quint32 ShuffleRandom::ClockState() {
@@ -243,47 +343,74 @@ void ShuffleList(NumberList &list, ShuffleRandom &random, const ProgressFn &prog
     std::iota(order.begin(), order.end(), 0u);
     const quint32 bound = static_cast<quint32>(n - 1);
     for (qint64 i = 0; i < n; ++i) {
-        Report(progress, i, n);
+        Report(progress, i / 2, n); // the first half of the work: the exchanges, then the rebuild
         std::swap(order[static_cast<size_t>(i)], order[random.below(bound)]);
     }
-    list.permute(order);
+    // The entries in their new order; gathering them from all over the list takes about
+    // a second for ten million, so it reports progress too.
+    NumberList shuffled;
+    shuffled.reserve(n, list.byteSize());
+    for (qint64 k = 0; k < n; ++k) {
+        Report(progress, n / 2 + k / 2, n);
+        shuffled.append(list.at(order[static_cast<size_t>(k)]));
+    }
+    list.swap(shuffled);
     if (progress) {
         progress(n, n);
     }
 }
 
 void RemoveDuplicates(NumberList &list, NumberList &removed, const ProgressFn &progress) {
-    SortText(list, progress);
-    const qint64 n = list.size();
+    // An entry is dropped when it equals the one before it in text order; equal
+    // entries meet in the sorted stream, and packed entries are equal when their keys are.
     NumberList dropped;
-    // An entry is dropped when it equals the one before it; a dropped entry equals the
-    // last one kept, so comparing with the last survivor is the same test.
-    std::string last;
-    list.compact([&](QByteArrayView entry, qint64 i) {
-        Report(progress, i, n);
-        if (i > 0 && entry == QByteArrayView(last.data(), static_cast<qsizetype>(last.size()))) {
+    bool first = true;
+    quint64 previousKey = kNoKey;
+    SortedStream(list, progress, [&](QByteArrayView entry, quint64 key) {
+        const bool copy = !first && key == previousKey && (key != kNoKey || list.at(list.size() - 1) == entry);
+        first = false;
+        previousKey = key;
+        if (copy) {
             dropped.append(entry);
-            return false;
+        } else {
+            list.append(entry);
         }
-        last.assign(entry.data(), static_cast<size_t>(entry.size()));
-        return true;
     });
     Reverse(dropped, removed);
-    if (progress) {
-        progress(n, n);
-    }
 }
 
 void FilterByPhoneBook(NumberList &list, const NumberList &phoneBook, NumberList &removed, const ProgressFn &progress) {
-    const FoldedSet book(phoneBook);
+    // Lines of digits only (no letter case to fold) are looked up as packed keys; a
+    // digit entry can only equal such a line, and any other entry only another line.
+    std::vector<quint64> bookKeys;
+    bookKeys.reserve(static_cast<size_t>(phoneBook.size()));
+    NumberList otherLines;
+    for (qint64 i = 0; i < phoneBook.size(); ++i) {
+        quint64 key = 0;
+        if (PackDigits(phoneBook.at(i), &key)) {
+            bookKeys.push_back(key);
+        } else {
+            otherLines.append(phoneBook.at(i));
+        }
+    }
+    const PackedSet digitBook(bookKeys);
+    std::vector<quint64>().swap(bookKeys);
+    const FoldedSet otherBook(otherLines);
     const qint64 n = list.size();
     NumberList dropped;
     std::string scratch;
     list.compact([&](QByteArrayView entry, qint64 i) {
         Report(progress, i, n);
-        scratch.clear();
-        FoldCase(entry, scratch);
-        if (book.contains(scratch)) {
+        quint64 key = 0;
+        bool found = false;
+        if (PackDigits(entry, &key)) {
+            found = digitBook.contains(key);
+        } else {
+            scratch.clear();
+            FoldCase(entry, scratch);
+            found = otherBook.contains(scratch);
+        }
+        if (found) {
             dropped.append(entry);
             return false;
         }

@@ -3,7 +3,17 @@
 #include "common/gbk.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QtEndian>
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 
 void NumberList::append(const NumberList &other) {
     if (&other == this) {
@@ -19,9 +29,32 @@ void NumberList::append(const NumberList &other) {
     }
 }
 
+namespace {
+// Asks for large pages under a big buffer: ten million entries fill some 200 MB, and
+// faulting that in 4 KB pages costs more than reading the file.
+void PreferLargePages(const void *data, size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    constexpr uintptr_t kLarge = 2u << 20;
+    if (bytes < 4 * kLarge) {
+        return;
+    }
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(data) + kLarge - 1) & ~(kLarge - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kLarge - 1);
+    if (to > from) {
+        madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+    }
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(bytes);
+#endif
+}
+} // namespace
+
 void NumberList::reserve(qint64 entries, qint64 bytes) {
     m_offsets.reserve(m_offsets.size() + static_cast<size_t>(entries));
     m_bytes.reserve(m_bytes.size() + static_cast<size_t>(bytes));
+    PreferLargePages(m_offsets.data(), m_offsets.capacity() * sizeof(qint64));
+    PreferLargePages(m_bytes.data(), m_bytes.capacity());
 }
 
 void NumberList::clear() {
@@ -45,25 +78,83 @@ QStringList NumberList::texts(qint64 from, qint64 to) const {
 
 namespace {
 
-// Splits `data` (already cut at the first NUL) into lines and appends them.
-void SplitLines(const char *data, qint64 size, NumberList &list) {
-    const char *end = data + size;
-    const char *p = data;
-    while (p < end) {
-        const char *q = p;
-        while (q < end && *q != '\r' && *q != '\n') {
-            ++q;
+// The first CR or LF in [p, end), or end. Number text rarely holds bytes below 14, so
+// eight bytes are tested at a time for either (the lowest flagged byte of the classic
+// zero-byte test is always a true match).
+inline const char *FindLineEnd(const char *p, const char *end) {
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    constexpr quint64 kOnes = 0x0101010101010101ull;
+    constexpr quint64 kHigh = 0x8080808080808080ull;
+    while (end - p >= 8) {
+        quint64 word;
+        std::memcpy(&word, p, 8);
+        const quint64 lf = word ^ (kOnes * '\n');
+        const quint64 cr = word ^ (kOnes * '\r');
+        const quint64 hit = (((lf - kOnes) & ~lf) | ((cr - kOnes) & ~cr)) & kHigh;
+        if (hit != 0) {
+            return p + (qCountTrailingZeroBits(hit) >> 3);
         }
-        list.append(QByteArrayView(p, q - p));
-        if (q == end) {
-            break;
-        }
-        if (*q == '\r' && q + 1 < end && q[1] == '\n') {
-            ++q;
-        }
-        p = q + 1;
+        p += 8;
     }
+#endif
+    while (p < end && *p != '\r' && *p != '\n') {
+        ++p;
+    }
+    return p;
 }
+
+// Splits a file's bytes into lines as they arrive, a block at a time, so that a file
+// of any size costs only its entries plus one block. A line may straddle two blocks,
+// and so may a CR LF pair.
+class LineSplitter {
+public:
+    explicit LineSplitter(NumberList &list) : m_list(list) {}
+
+    void feed(const char *data, qint64 size) {
+        const char *p = data;
+        const char *const end = data + size;
+        if (m_skipLf && p < end) {
+            m_skipLf = false;
+            if (*p == '\n') {
+                ++p;
+            }
+        }
+        while (p < end) {
+            const char *q = FindLineEnd(p, end);
+            if (q == end) {
+                m_pending.insert(m_pending.end(), p, end);
+                return;
+            }
+            if (m_pending.empty()) {
+                m_list.append(QByteArrayView(p, q - p));
+            } else {
+                m_pending.insert(m_pending.end(), p, q);
+                m_list.append(QByteArrayView(m_pending.data(), static_cast<qsizetype>(m_pending.size())));
+                m_pending.clear();
+            }
+            if (*q == '\r') {
+                if (q + 1 == end) {
+                    m_skipLf = true; // the LF of a CR LF may open the next block
+                } else if (q[1] == '\n') {
+                    ++q;
+                }
+            }
+            p = q + 1;
+        }
+    }
+    // A last line without a line end is still an entry.
+    void finish() {
+        if (!m_pending.empty()) {
+            m_list.append(QByteArrayView(m_pending.data(), static_cast<qsizetype>(m_pending.size())));
+            m_pending.clear();
+        }
+    }
+
+private:
+    NumberList &m_list;
+    std::vector<char> m_pending;
+    bool m_skipLf = false;
+};
 
 } // namespace
 
@@ -75,76 +166,139 @@ bool ReadNumberFile(const QString &path, NumberList &list, QString *error) {
         }
         return false;
     }
-    const qint64 size = file.size();
-    QByteArray owned;
-    const char *data = nullptr;
-    qint64 length = 0;
-    uchar *mapped = size > 0 ? file.map(0, size) : nullptr;
-    if (mapped) {
-        data = reinterpret_cast<const char *>(mapped);
-        length = size;
-    } else {
-        owned = file.readAll();
-        if (file.error() != QFileDevice::NoError) {
+    const qint64 before = list.size();
+    const qint64 size = file.size(); // 0 for a pipe
+    // About 13 bytes per line for mobile numbers with CR LF; a rough reserve is enough.
+    list.reserve(size / 12 + 1, size);
+    constexpr qint64 kBlock = 128 << 10; // small enough to stay in cache while it is split
+    std::vector<char> block(static_cast<size_t>(kBlock));
+    LineSplitter splitter(list);
+    for (;;) {
+        const qint64 got = file.read(block.data(), kBlock);
+        if (got < 0) {
             if (error) {
                 *error = QStringLiteral("无法读取文件 \"%1\"：%2").arg(path, file.errorString());
             }
+            list.compact([before](QByteArrayView, qint64 i) { return i < before; });
             return false;
         }
-        data = owned.constData();
-        length = owned.size();
+        if (got == 0) {
+            break;
+        }
+        // Everything from the first NUL on is not part of the list.
+        if (const void *nul = std::memchr(block.data(), '\0', static_cast<size_t>(got))) {
+            splitter.feed(block.data(), static_cast<const char *>(nul) - block.data());
+            break;
+        }
+        splitter.feed(block.data(), got);
     }
-    if (const void *nul = std::memchr(data, '\0', static_cast<size_t>(length))) {
-        length = static_cast<const char *>(nul) - data;
-    }
-    // About 13 bytes per line for mobile numbers with CR LF; a rough reserve is enough.
-    list.reserve(length / 12 + 1, length);
-    SplitLines(data, length, list);
-    if (mapped) {
-        file.unmap(mapped);
-    }
+    splitter.finish();
     return true;
 }
 
+namespace {
+
+// Opens a new file beside `path` under a name nobody uses.
+bool OpenBeside(const QString &path, QFile &file) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        file.setFileName(
+            path + QStringLiteral(".%1.part").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            return true;
+        }
+        if (!file.exists()) {
+            return false; // the folder is missing or not writable
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// A target that does not exist yet is written in place (a failed write removes it
+// again). An existing target is replaced only once everything is written and closed:
+// the entries go to a new file beside it, renamed over it at the end, so a failed write
+// (disk full, no permission) leaves the earlier file as it was. Files are not forced to
+// disk (no fsync): that costs tens of milliseconds per file and made the batch export
+// of ten thousand files take minutes.
 bool WriteNumberFile(const QString &path, const NumberList &list, qint64 from, qint64 to, QString *error) {
-    QSaveFile file(path);
+    QFile file;
     auto fail = [&](const QString &why) {
         if (error) {
             *error = QStringLiteral("无法写入文件 \"%1\"：%2").arg(path, why);
         }
-        file.cancelWriting();
+        if (file.isOpen()) {
+            file.close();
+        }
+        if (!file.fileName().isEmpty()) {
+            file.remove();
+        }
         return false;
     };
-    if (!file.open(QIODevice::WriteOnly)) {
-        return fail(file.errorString());
-    }
-    constexpr qsizetype chunk = 1 << 20;
-    QByteArray buffer;
-    buffer.reserve(chunk + 4096);
-    for (qint64 i = from; i < to; ++i) {
-        const QByteArrayView entry = list.at(i);
-        buffer.append(entry.data(), entry.size());
-        buffer.append("\r\n", 2);
-        if (buffer.size() >= chunk) {
-            if (file.write(buffer) != buffer.size()) {
-                return fail(file.errorString());
-            }
-            buffer.resize(0); // keeps the capacity
+    const bool replacing = QFileInfo::exists(path);
+    bool inPlace = false;
+    if (!replacing) {
+        file.setFileName(path);
+        inPlace = file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+        if (!inPlace && !QFileInfo::exists(path)) {
+            const QString why = file.errorString();
+            file.setFileName(QString()); // nothing of ours to remove
+            return fail(why);
         }
     }
-    if (!buffer.isEmpty() && file.write(buffer) != buffer.size()) {
+    if (!inPlace && !OpenBeside(path, file)) {
+        const QString why = file.errorString();
+        file.setFileName(QString());
+        return fail(why);
+    }
+    // Entries lie back to back in the list, so the bytes to write are known up front;
+    // a small file gets a small buffer.
+    constexpr size_t kChunk = 128 << 10;
+    size_t total = 0;
+    if (to > from) {
+        const QByteArrayView last = list.at(to - 1);
+        total =
+            static_cast<size_t>(last.data() + last.size() - list.at(from).data()) + 2 * static_cast<size_t>(to - from);
+    }
+    std::vector<char> buffer(std::min(kChunk, total) + 64);
+    size_t used = 0;
+    for (qint64 i = from; i < to; ++i) {
+        const QByteArrayView entry = list.at(i);
+        const size_t length = static_cast<size_t>(entry.size());
+        if (used + length + 2 > buffer.size()) {
+            if (used > 0 && file.write(buffer.data(), static_cast<qint64>(used)) != static_cast<qint64>(used)) {
+                return fail(file.errorString());
+            }
+            used = 0;
+            if (length + 2 > buffer.size()) {
+                buffer.resize(length + 2);
+            }
+        }
+        if (length > 0) {
+            std::memcpy(buffer.data() + used, entry.data(), length);
+        }
+        buffer[used + length] = '\r';
+        buffer[used + length + 1] = '\n';
+        used += length + 2;
+    }
+    if (used > 0 && file.write(buffer.data(), static_cast<qint64>(used)) != static_cast<qint64>(used)) {
         return fail(file.errorString());
     }
-    // A write the disk refuses can still sit in the file's buffer here, and commit()
-    // would then replace the old file with a short one: flush and check first.
+    // A write the disk refuses can still sit in the file's buffer here: flush and check
+    // before the new file replaces anything.
     if (!file.flush()) {
         return fail(file.errorString());
     }
-    if (!file.commit()) {
-        if (error) {
-            *error = QStringLiteral("无法写入文件 \"%1\"：%2").arg(path, file.errorString());
-        }
-        return false;
+    if (!inPlace) {
+        file.setPermissions(QFile::permissions(path));
+    }
+    file.close();
+    if (file.error() != QFileDevice::NoError) {
+        return fail(file.errorString());
+    }
+    if (!inPlace &&
+        ::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0) {
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
     }
     return true;
 }

@@ -50,19 +50,6 @@ QTableWidgetItem *Cell(const QString &text, bool fixed) {
 
 } // namespace
 
-QString SafeResultName(const QString &name) {
-    QString safe;
-    safe.reserve(name.size());
-    for (const QChar ch : name) {
-        safe.append((ch == QLatin1Char('/') || ch == QLatin1Char('\\') || ch.unicode() < 32) ? QLatin1Char('_') : ch);
-    }
-    safe.replace(QLatin1String(".."), QLatin1String("__"));
-    if (safe == QLatin1String(".")) {
-        safe = QStringLiteral("_");
-    }
-    return safe;
-}
-
 GroupResultDialog::GroupResultDialog(GroupTable &table, QString folder, const QStringList &headers,
                                      const QList<int> &widths, QWidget *parent)
     : QDialog(parent), m_table(table), m_folder(std::move(folder)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/skin.h"
+#include "workspace/group_files.h"
 #include "workspace/group_table.h"
 
 #include <QDialog>
@@ -9,11 +10,6 @@
 class QCheckBox;
 class QLabel;
 class QTableWidget;
-
-// Makes a group name safe as one file or folder name inside a result folder: "/"
-// becomes "_" (as the program always did), and so do "\", control characters and a
-// ".." run, so that no name from the data can leave the result folder.
-QString SafeResultName(const QString &name);
 
 // The common face of the three analysis result dialogs: a grid of the groups of one
 // group table with their sizes, "保   存" (every group into a result folder on the
@@ -51,12 +47,7 @@ protected:
     // Where one group goes (path relative to the result folder) and how it reads
     // in the replace question and in Label6. `saveAll` distinguishes the save of every
     // group from the double-click.
-    struct Target {
-        QString subfolder; // empty, or one folder level below the result folder
-        QString fileStem;  // file name without "_" + count + ".txt"
-        QString askName;   // the name in the replace question
-        QString doneText;  // Label6 after a double-click save
-    };
+    using Target = GroupFileTarget;
     virtual Target TargetOf(const QString &name, bool saveAll) const = 0;
     // Writes the grid columns of group `name`, row `row`.
     virtual void FillRow(int row, const QString &name, qint64 count);

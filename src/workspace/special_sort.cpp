@@ -4,7 +4,6 @@
 #include "common/text_utils.h"
 
 #include <QDir>
-#include <QHash>
 
 namespace {
 constexpr qint64 kProgressStride = 1 << 16;
@@ -13,6 +12,17 @@ inline void Report(const ProgressFn &progress, qint64 done, qint64 total) {
     if (progress && (done % kProgressStride == 0 || done == total)) {
         progress(done, total);
     }
+}
+// The group name of a segment: digits (ASCII) read the same in code page 936, so the
+// converter is needed only for other bytes; a split may meet hundreds of thousands
+// of segments.
+QString SegmentName(QByteArrayView segment) {
+    for (const char c : segment) {
+        if (static_cast<uchar>(c) >= 0x80) {
+            return Gbk::decode(segment);
+        }
+    }
+    return QString::fromLatin1(segment);
 }
 } // namespace
 
@@ -46,16 +56,18 @@ qint64 FilterByMatch(NumberList &list, const QList<QByteArray> &pieces, MatchSid
 
 void SplitBySegment(const NumberList &list, GroupTable &table, const ProgressFn &progress) {
     table.clear();
-    QHash<quint64, int> slots;
+    SegmentSlots slots;
     const qint64 total = list.size();
     for (qint64 i = 0; i < total; ++i) {
         const QByteArrayView entry = list.at(i);
         const QByteArrayView segment = SegmentOf(entry);
-        auto it = slots.find(SegmentKey(segment));
-        if (it == slots.end()) {
-            it = slots.insert(SegmentKey(segment), table.ensure(Gbk::decode(segment)));
+        const quint64 key = SegmentKey(segment);
+        int slot = slots.find(key);
+        if (slot == 0) {
+            slot = table.ensure(SegmentName(segment));
+            slots.insert(key, slot);
         }
-        table.slot(it.value()).append(entry);
+        table.slot(slot).append(entry);
         Report(progress, i + 1, total);
     }
 }

@@ -27,6 +27,59 @@ inline quint64 SegmentKey(QByteArrayView segment) {
     return key;
 }
 
+// Segment key -> slot map for the analyses that group by segment: open addressing over
+// one flat array, so each number costs one probe (a QHash costs two dependent loads,
+// and a list of ten million numbers meets a few hundred thousand segments).
+class SegmentSlots {
+public:
+    // The slot of `key`, 0 when it has none.
+    int find(quint64 key) const {
+        for (size_t i = index(key);; i = (i + 1) & m_mask) {
+            const Cell &c = m_cells[i];
+            if (c.slot == 0 || c.key == key) {
+                return c.slot;
+            }
+        }
+    }
+    // Gives `key` the slot `slot` (at least 1); the key must not have one yet.
+    void insert(quint64 key, int slot) {
+        if ((m_used + 1) * 2 > m_cells.size()) {
+            grow();
+        }
+        place(key, slot);
+        ++m_used;
+    }
+
+private:
+    struct Cell {
+        quint64 key = 0;
+        int slot = 0; // 0: empty
+    };
+    size_t index(quint64 key) const { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> m_shift); }
+    void place(quint64 key, int slot) {
+        size_t i = index(key);
+        while (m_cells[i].slot != 0) {
+            i = (i + 1) & m_mask;
+        }
+        m_cells[i] = {key, slot};
+    }
+    void grow() {
+        std::vector<Cell> old(m_cells.size() * 2);
+        old.swap(m_cells);
+        m_mask = m_cells.size() - 1;
+        --m_shift;
+        for (const Cell &c : old) {
+            if (c.slot != 0) {
+                place(c.key, c.slot);
+            }
+        }
+    }
+    std::vector<Cell> m_cells = std::vector<Cell>(1024);
+    size_t m_mask = 1023;
+    int m_shift = 54; // 64 - log2(size)
+    size_t m_used = 0;
+};
+
 // The digit strings of the "保留字符" box: the text trimmed at both ends and split at
 // every ";"; pieces are not trimmed and may be empty (an empty piece matches all).
 QList<QByteArray> MatchList(const QString &text);

@@ -5,6 +5,7 @@ target_sources(nd_workspace_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/special_sort.cpp ${CMAKE_CURRENT_LIST_DIR}/special_sort.h
     ${CMAKE_CURRENT_LIST_DIR}/affix.cpp ${CMAKE_CURRENT_LIST_DIR}/affix.h
     ${CMAKE_CURRENT_LIST_DIR}/generate.cpp ${CMAKE_CURRENT_LIST_DIR}/generate.h
+    ${CMAKE_CURRENT_LIST_DIR}/group_files.cpp ${CMAKE_CURRENT_LIST_DIR}/group_files.h
 )
 
 target_sources(nd_workspace PRIVATE

@@ -88,7 +88,7 @@ const std::vector<ListCase> &ListCases() {
     static const std::vector<ListCase> cases = {
         {"sort", {"--sort"}, [](NumberList &l, NumberList &) { SortText(l); }},
         {"shuffle with a fixed start",
-         {"--shuffle", "--seed", "12345"},
+         {"--shuffle", "--start", "12345"},
          [](NumberList &l, NumberList &) {
              ShuffleRandom random(12345);
              ShuffleList(l, random);
@@ -134,14 +134,14 @@ const std::vector<ListCase> &ListCases() {
          }},
         {"keep first 7", {"--keep-first", "7"}, [](NumberList &l, NumberList &) { KeepFirst(l, 7); }},
         {"generate, random with trailing digits",
-         {"--generate", "1380013;1390000", "--quantity", "5", "--random", "--trailing", "8;88", "--seed", "7"},
+         {"--generate", "1380013;1390000", "--quantity", "5", "--random", "--trailing", "8;88", "--start", "7"},
          [](NumberList &l, NumberList &) {
              GenerateOptions o;
              o.quantity = 5;
              o.random = true;
              o.filterTrailing = true;
              o.trailing = TrailingPieces("8;88");
-             o.seed = 7;
+             o.start = 7;
              GenerateNumbers({"1380013", "1390000"}, o, l);
          }},
         {"generate from a segment file",

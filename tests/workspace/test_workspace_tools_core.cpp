@@ -351,10 +351,10 @@ void TestWorkspaceToolsCore::generateAscending() {
 }
 
 void TestWorkspaceToolsCore::generateRandomIsCyclicArrangement() {
-    for (quint64 seed : {1ULL, 2ULL, 42ULL, 20261212ULL, 0xFFFFFFFFULL}) {
+    for (quint64 start : {1ULL, 2ULL, 42ULL, 20261212ULL, 0xFFFFFFFFULL}) {
         GenerateOptions options;
         options.random = true;
-        options.seed = seed;
+        options.start = start;
         NumberList list;
         GenerateNumbers({QStringLiteral("1390000")}, options, list);
         QCOMPARE(list.size(), qint64(10000));
@@ -371,7 +371,7 @@ void TestWorkspaceToolsCore::generateRandomIsCyclicArrangement() {
     // With a quantity the random draw still never repeats a candidate.
     GenerateOptions few;
     few.random = true;
-    few.seed = 7;
+    few.start = 7;
     few.quantity = 300;
     few.filterTrailing = true;
     few.trailing = TrailingPieces(QStringLiteral("8"));
