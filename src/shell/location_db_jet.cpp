@@ -14,6 +14,7 @@
 // glib first: mdbtools.h pulls in glib headers inside extern "C".
 #include <mdbtools.h>
 
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -21,13 +22,31 @@ namespace {
 
 using MdbPtr = std::unique_ptr<MdbHandle, void (*)(MdbHandle *)>;
 
+// Whether the system table that holds the catalog (always at page 2) has a page map.
+// libmdb follows that map blindly while it reads the catalog, so a damaged file without
+// one would crash it.
+bool CatalogHasPageMap(MdbHandle *mdb) {
+    MdbCatalogEntry catalog = {};
+    catalog.mdb = mdb;
+    catalog.object_type = MDB_TABLE;
+    catalog.table_pg = 2;
+    std::snprintf(catalog.object_name, sizeof catalog.object_name, "%s", "MSysObjects");
+    MdbTableDef *def = mdb_read_table(&catalog);
+    if (!def) {
+        return false;
+    }
+    const bool mapped = def->usage_map && def->map_sz > 0;
+    mdb_free_tabledef(def);
+    return mapped;
+}
+
 // Opens the file and reads its table catalog; null with *error on failure.
 MdbPtr OpenCatalog(const QString &path, QString *error) {
     const QByteArray name = QFile::encodeName(path);
     MdbPtr mdb(mdb_open(name.constData(), MDB_NOFLAGS), mdb_close);
     if (!mdb) {
         *error = QStringLiteral("不是可读的 Jet 数据库文件");
-    } else if (!mdb_read_catalog(mdb.get(), MDB_TABLE)) {
+    } else if (!CatalogHasPageMap(mdb.get()) || !mdb_read_catalog(mdb.get(), MDB_TABLE)) {
         *error = QStringLiteral("Jet 数据库的目录无法读取");
         mdb.reset();
     }

@@ -69,6 +69,7 @@ void TestDatabaseFaults::damagedFileIsRefused_data() {
     QTest::newRow("jet table definition overwritten") << "jet" << -1 << 4 * 4096 << QList<int>();
     // Found by fuzzing: a file whose table has no page map, which libmdb follows blindly.
     QTest::newRow("jet table without its page map") << "jet_without_page_map.mdb" << -1 << -1 << QList<int>();
+    QTest::newRow("jet catalog without its page map") << "jet_catalog_without_page_map.mdb" << -1 << -1 << QList<int>();
 }
 
 void TestDatabaseFaults::damagedFileIsRefused() {
