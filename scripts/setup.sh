@@ -10,7 +10,7 @@ BUILD_TYPE="${ND_BUILD_TYPE:-RelWithDebInfo}"
 PACKAGES=(
     # build
     build-essential cmake ninja-build pkg-config ccache
-    qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-httpserver-dev qt6-websockets-dev
+    qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-httpserver-dev qt6-websockets-dev libqt6opengl6-dev
     libcurl4-openssl-dev mdbtools-dev libglib2.0-dev libsqlite3-dev zlib1g-dev libxcb1-dev
     # run time: translations, JPEG plugin, Chinese glyphs
     qt6-translations-l10n fonts-wqy-zenhei

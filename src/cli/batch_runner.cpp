@@ -10,7 +10,7 @@
 #include "workspace/number_list.h"
 #include "workspace/group_files.h"
 #include "workspace/location_analysis.h"
-#include "workspace/special_sort.h"
+#include "workspace/number_remain.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -6,7 +6,7 @@
 #include "shell/skin.h"
 #include "workspace/frm_number.h"
 #include "workspace/frm_remain_check_box.h"
-#include "workspace/special_sort.h"
+#include "workspace/number_remain.h"
 #include "workspace/workspace_page.h"
 
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "workspace/location_analysis.h"
 
-#include "workspace/special_sort.h"
+#include "workspace/number_remain.h"
 
 #include <vector>
 

@@ -453,8 +453,8 @@ void WorkspacePage::LabMagicAreaClick() {
 }
 
 void WorkspacePage::LabMagicLTClick() {
-    if (!m_busy && OnSpecialSort) {
-        OnSpecialSort();
+    if (!m_busy && OnRemain) {
+        OnRemain();
     }
 }
 

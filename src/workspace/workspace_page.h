@@ -92,7 +92,7 @@ public:
     // Hooks for the tools built in other files; each button calls its hook while no
     // operation runs. A hook that changes the list holds a WorkspaceBusy meanwhile.
     std::function<void()> OnLocationAnalysis; // "归属地分析"
-    std::function<void()> OnSpecialSort;      // "特色分拣"
+    std::function<void()> OnRemain;      // "特色分拣"
     std::function<void()> OnAffix;            // "增减前/后缀"
     std::function<void()> OnGenerate;         // "生成号码"
 

@@ -17,7 +17,7 @@
 #include "workspace/list_ops.h"
 #include "workspace/location_analysis.h"
 #include "workspace/number_list.h"
-#include "workspace/special_sort.h"
+#include "workspace/number_remain.h"
 
 #include <QDir>
 #include <QDirIterator>

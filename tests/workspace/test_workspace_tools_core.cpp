@@ -1,7 +1,7 @@
 #include "workspace/affix.h"
 #include "workspace/generate.h"
 #include "workspace/location_analysis.h"
-#include "workspace/special_sort.h"
+#include "workspace/number_remain.h"
 
 #include <QDir>
 #include <QFile>

@@ -11,7 +11,7 @@
 #include "workspace/frm_remain.h"
 #include "workspace/frm_remain_check_box.h"
 #include "workspace/location_analysis_action.h"
-#include "workspace/special_sort.h"
+#include "workspace/number_remain.h"
 #include "workspace/workspace_page.h"
 
 #include <QCheckBox>

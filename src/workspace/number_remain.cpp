@@ -1,4 +1,4 @@
-#include "workspace/special_sort.h"
+#include "workspace/number_remain.h"
 
 #include "common/gbk.h"
 #include "common/text_utils.h"
