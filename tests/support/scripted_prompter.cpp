@@ -1,6 +1,24 @@
 #include "scripted_prompter.h"
 
 #include <QDialog>
+#include <QEventLoop>
+#include <QTimer>
+
+ScriptedPrompter::ScriptedPrompter() {
+    blockMs = qEnvironmentVariableIntValue("ND_PROMPTER_BLOCK_MS");
+    Popup::install(this);
+}
+
+void ScriptedPrompter::block() {
+    if (blockMs <= 0) {
+        return;
+    }
+    ++open;
+    QEventLoop loop;
+    QTimer::singleShot(blockMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    --open;
+}
 
 QStringList ScriptedPrompter::texts(const QString &kind) const {
     QStringList out;
@@ -21,24 +39,36 @@ bool ScriptedPrompter::saw(const QString &text) const {
     return false;
 }
 
-void ScriptedPrompter::information(QWidget *, const QString &text) { shown.append({QStringLiteral("information"), text}); }
+void ScriptedPrompter::information(QWidget *, const QString &text) {
+    shown.append({QStringLiteral("information"), text});
+    block();
+}
 
 bool ScriptedPrompter::question(QWidget *, const QString &text) {
     shown.append({QStringLiteral("question"), text});
+    block();
     return answers.isEmpty() ? false : answers.dequeue();
 }
 
-void ScriptedPrompter::message(QWidget *, const QString &text) { shown.append({QStringLiteral("message"), text}); }
+void ScriptedPrompter::message(QWidget *, const QString &text) {
+    shown.append({QStringLiteral("message"), text});
+    block();
+}
 
-void ScriptedPrompter::error(QWidget *, const QString &text) { shown.append({QStringLiteral("error"), text}); }
+void ScriptedPrompter::error(QWidget *, const QString &text) {
+    shown.append({QStringLiteral("error"), text});
+    block();
+}
 
 QString ScriptedPrompter::openFileName(QWidget *, const QString &dir, const QString &) {
     shown.append({QStringLiteral("open"), dir});
+    block();
     return fileNames.isEmpty() ? QString() : fileNames.dequeue();
 }
 
 QStringList ScriptedPrompter::openFileNames(QWidget *, const QString &dir, const QString &) {
     shown.append({QStringLiteral("open"), dir});
+    block();
     if (!fileLists.isEmpty()) {
         return fileLists.dequeue();
     }
@@ -51,16 +81,19 @@ QStringList ScriptedPrompter::openFileNames(QWidget *, const QString &dir, const
 QString ScriptedPrompter::saveFileName(QWidget *, const QString &proposed, const QString &) {
     shown.append({QStringLiteral("save"), proposed});
     lastProposed = proposed;
+    block();
     return fileNames.isEmpty() ? QString() : fileNames.dequeue();
 }
 
 QString ScriptedPrompter::directory(QWidget *, const QString &dir) {
     shown.append({QStringLiteral("directory"), dir});
+    block();
     return fileNames.isEmpty() ? QString() : fileNames.dequeue();
 }
 
 int ScriptedPrompter::execDialog(QDialog *dialog) {
     shown.append({QStringLiteral("dialog"), dialog->objectName()});
+    block();
     if (dialogs.isEmpty()) {
         return QDialog::Rejected;
     }

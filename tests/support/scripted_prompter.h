@@ -11,6 +11,12 @@
 // A prompter for tests: answers come from queues, and every message is recorded.
 // Unqueued questions answer No, unqueued file dialogs are cancelled, and an
 // unqueued dialog is rejected without being shown.
+//
+// Blocking mode: with blockMs above zero every box and dialog behaves like a user's
+// modal window: it is recorded when it opens, then runs a real nested event loop for
+// blockMs milliseconds (socket data, timers and clicks are dispatched meanwhile, so
+// reactions may be re-entered) and only then answers. The environment variable
+// ND_PROMPTER_BLOCK_MS sets it for a whole test run.
 class ScriptedPrompter : public Prompter {
 public:
     struct Shown {
@@ -18,7 +24,7 @@ public:
         QString text; // the message, or the dialog's object name
     };
 
-    ScriptedPrompter() { Popup::install(this); }
+    ScriptedPrompter();
     ~ScriptedPrompter() override { Popup::install(nullptr); }
 
     QQueue<bool> answers;
@@ -45,4 +51,13 @@ public:
 
     // What the last save dialog proposed.
     QString lastProposed;
+
+    int blockMs = 0;
+    // How many boxes and dialogs are open right now (above one only when a reaction
+    // opened a box while another one was open).
+    int open = 0;
+
+private:
+    // Runs the nested event loop of blocking mode.
+    void block();
 };
