@@ -56,12 +56,15 @@ private:
 
 } // namespace
 
-void PrintGrid(const QList<QStringList> &rows, const QList<int> &columnWidths, const QString &title,
-               QPageLayout::Orientation orientation, QPrinter *printer) {
+QString PrintGrid(const QList<QStringList> &rows, const QList<int> &columnWidths, const QString &title,
+                  QPageLayout::Orientation orientation, QPrinter *printer) {
     std::unique_ptr<QPrinter> own;
     if (!printer) {
         own = std::make_unique<QPrinter>(QPrinter::HighResolution);
         printer = own.get();
+    }
+    if (printer->outputFormat() == QPrinter::NativeFormat && printer->printerName().isEmpty()) {
+        return QStringLiteral("没有选择默认打印机,请先安装打印机!");
     }
     printer->setPageOrientation(orientation);
     printer->setDocName(title);
@@ -76,7 +79,9 @@ void PrintGrid(const QList<QStringList> &rows, const QList<int> &columnWidths, c
 
     QPainter painter;
     if (!painter.begin(printer)) {
-        return;
+        const QString target =
+            printer->outputFileName().isEmpty() ? printer->printerName() : printer->outputFileName();
+        return QStringLiteral("打印机无法开始打印: ") + target;
     }
     TenthsMmPainter page(painter, dpiX / 254.0, dpiY / 254.0);
     QList<int> columnX;
@@ -106,11 +111,14 @@ void PrintGrid(const QList<QStringList> &rows, const QList<int> &columnWidths, c
             printer->newPage();
         }
     }
-    painter.end();
+    if (!painter.end() || printer->printerState() == QPrinter::Error) {
+        return QStringLiteral("打印失败: ") + printer->printerName();
+    }
+    return {};
 }
 
-void PrintGrid(const QTableWidget *grid, const QString &title, QPageLayout::Orientation orientation,
-               QPrinter *printer) {
+QString PrintGrid(const QTableWidget *grid, const QString &title, QPageLayout::Orientation orientation,
+                  QPrinter *printer) {
     QList<QStringList> rows;
     for (int r = 0; r < grid->rowCount(); ++r) {
         QStringList cells;
@@ -124,5 +132,5 @@ void PrintGrid(const QTableWidget *grid, const QString &title, QPageLayout::Orie
     for (int c = 0; c < grid->columnCount(); ++c) {
         widths.append(grid->columnWidth(c));
     }
-    PrintGrid(rows, widths, title, orientation, printer);
+    return PrintGrid(rows, widths, title, orientation, printer);
 }

@@ -21,10 +21,11 @@ GridPageLayout GridPages(int widthTenthsMm, int heightTenthsMm, int rowCount);
 // page, rules under the title and over the footer, and the footer
 // "当前页:   i   总页数：   P". Column c starts at 3 x the sum of `columnWidths` (the
 // on-screen pixel widths) of the columns before it. Prints on `printer` when given,
-// otherwise on the system's default printer.
-void PrintGrid(const QList<QStringList> &rows, const QList<int> &columnWidths, const QString &title,
-               QPageLayout::Orientation orientation, QPrinter *printer = nullptr);
+// otherwise on the system's default printer. An empty result means the pages went to the
+// printer; otherwise it is the printing layer's reason why nothing was printed.
+QString PrintGrid(const QList<QStringList> &rows, const QList<int> &columnWidths, const QString &title,
+                  QPageLayout::Orientation orientation, QPrinter *printer = nullptr);
 
 // The same for a string grid whose row 0 is its header row.
-void PrintGrid(const QTableWidget *grid, const QString &title, QPageLayout::Orientation orientation,
-               QPrinter *printer = nullptr);
+QString PrintGrid(const QTableWidget *grid, const QString &title, QPageLayout::Orientation orientation,
+                  QPrinter *printer = nullptr);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/prompter.h"
+#include "shell/main_context.h"
 
 #include <QLineEdit>
 #include <QProgressBar>
@@ -8,18 +9,28 @@
 #include <QStringList>
 
 #include <climits>
+#include <exception>
 
 // Small helpers shared by the retrieval pages.
 
-// A field of a reply; a missing field ends the reaction with the standard error report.
-inline bool ReplyField(const QStringList &fields, int index, QString *value, QWidget *parent = nullptr) {
-    if (index >= fields.size()) {
-        Popup::Error(parent, QStringLiteral("List index out of bounds (%1)").arg(index));
-        return false;
+// Put at the top of a reaction to the reply that ends a request: when the reaction stops
+// early at a missing or malformed field (the dispatcher then shows the error report), the
+// busy state ends all the same, so no page is left disabled.
+class EndsRequestOnMalformedReply {
+public:
+    explicit EndsRequestOnMalformedReply(MainContext &ctx) : m_ctx(ctx), m_unwinding(std::uncaught_exceptions()) {}
+    ~EndsRequestOnMalformedReply() {
+        if (std::uncaught_exceptions() > m_unwinding) {
+            m_ctx.SetBusy(false);
+        }
     }
-    *value = fields.at(index);
-    return true;
-}
+    EndsRequestOnMalformedReply(const EndsRequestOnMalformedReply &) = delete;
+    EndsRequestOnMalformedReply &operator=(const EndsRequestOnMalformedReply &) = delete;
+
+private:
+    MainContext &m_ctx;
+    int m_unwinding;
+};
 
 // Shows `done` of `total` bytes on a progress bar (scaled when the total exceeds the
 // bar's integer range).

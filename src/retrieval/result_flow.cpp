@@ -1,6 +1,5 @@
 #include "retrieval/result_flow.h"
 
-#include "common/message_pump.h"
 #include "common/prompter.h"
 #include "common/text_utils.h"
 #include "retrieval/extraction_page.h"
@@ -17,9 +16,10 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPointer>
 #include <QTableWidget>
+#include <QTimer>
 
-#include <limits>
 
 static const char BusyFailureText[] = "服务器繁忙,请重新下载此文件!";
 static const char PreparingText[] = "正在准备下载......";
@@ -101,19 +101,51 @@ void ResultFlow::ShowBusyFailure(const QList<QLabel *> &labels) {
     m_extraction.SetReloadVisible(true);
 }
 
-bool ResultFlow::StartResultDownload(const QString &chosenName, const QString &url, QString *error) {
-    if (!NMHTTP1->Fetch(QUrl(url), LocalBodyFile(chosenName), error)) {
-        return false;
+void ResultFlow::StartResultDownload(const QString &chosenName, const QString &url,
+                                     const std::function<void(const QString &)> &onFailure) {
+    auto done = [this, onFailure](const QString &error) {
+        if (error.isEmpty()) {
+            NMHTTP1Success();
+        } else {
+            onFailure(error);
+        }
+    };
+    QString error;
+    if (!NMHTTP1->Fetch(QUrl(url), LocalBodyFile(chosenName), done, &error)) {
+        onFailure(error);
     }
-    NMHTTP1Success();
-    return true;
+}
+
+void ResultFlow::FetchResult(const QString &chosenName, const QString &url, bool retried) {
+    StartResultDownload(chosenName, url, [this, chosenName, url, retried](const QString &error) {
+        Trace(error);
+        const QList<QLabel *> pageLabels{m_extraction.Label28, m_check.Label44};
+        if (retried) {
+            m_extraction.ProgressBar1->hide();
+            m_check.ProgressBar2->hide();
+            ShowBusyFailure(pageLabels);
+            return;
+        }
+        // One more try after a pause; the window keeps working meanwhile.
+        SetStatus(pageLabels, QStringLiteral("请等待......"));
+        QTimer::singleShot(m_retryDelayMs, this, [this, chosenName, url, pageLabels] {
+            for (QLabel *label : pageLabels) {
+                label->hide();
+            }
+            FetchResult(chosenName, url, true);
+        });
+    });
+}
+
+void ResultFlow::Trace(const QString &text) {
+    if (m_ctx.Memo1) {
+        m_ctx.Memo1->appendPlainText(text);
+    }
 }
 
 void ResultFlow::EmptyReply(const QStringList &fields) {
-    QString message;
-    if (!ReplyField(fields, 1, &message, m_ctx.PanMain)) {
-        return;
-    }
+    const EndsRequestOnMalformedReply ending(m_ctx);
+    const QString message = Cmd::Field(fields, 1);
     if (!message.isEmpty()) {
         Popup::Info(m_ctx.PanMain, message);
     }
@@ -125,23 +157,12 @@ void ResultFlow::EmptyReply(const QStringList &fields) {
 void ResultFlow::FilenameReply(const QStringList &fields) {
     m_extraction.Label28->hide();
     m_check.Label44->hide();
-    QString proposed, count, charged;
-    if (!ReplyField(fields, 1, &proposed, m_ctx.PanMain) || !ReplyField(fields, 2, &count, m_ctx.PanMain)) {
-        return;
-    }
-    ResultCount = count;
-    if (!ReplyField(fields, 3, &charged, m_ctx.PanMain)) {
-        return;
-    }
-    // The charge is a 32-bit amount like every balance figure of the service; a larger one is
-    // refused rather than let the balance overflow.
-    qint64 amount = 0;
-    if (!ParseStrictInt(charged, &amount) || amount < std::numeric_limits<qint32>::min() ||
-        amount > std::numeric_limits<qint32>::max()) {
-        Popup::Error(m_ctx.PanMain, NotAnIntegerMessage(charged));
-        return;
-    }
-    m_ctx.Balance -= amount;
+    const EndsRequestOnMalformedReply ending(m_ctx);
+    const QString proposed = Cmd::Field(fields, 1);
+    ResultCount = Cmd::Field(fields, 2);
+    // The charge is a 32-bit amount like every balance figure of the service; anything else
+    // is refused rather than let the balance overflow.
+    m_ctx.Balance -= Cmd::IntField(fields, 3);
     if (m_ctx.Label30) {
         m_ctx.Label30->setText(QStringLiteral("余额：") + QString::number(m_ctx.Balance));
     }
@@ -163,28 +184,7 @@ void ResultFlow::FilenameReply(const QStringList &fields) {
     SetStatus(pageLabels, QString::fromUtf8(PreparingText));
     m_extraction.SetReloadVisible(false);
     ResultFilePath = chosen;
-    const QString url = ResultUrl(m_ctx.ServiceHost, m_ctx.HttpPort, m_ctx.UserName);
-    QString error;
-    if (StartResultDownload(chosen, url, &error)) {
-        return;
-    }
-    if (m_ctx.Memo1) {
-        m_ctx.Memo1->appendPlainText(error);
-    }
-    SetStatus(pageLabels, QStringLiteral("请等待......"));
-    DelayWithMessages(m_retryDelayMs);
-    for (QLabel *label : pageLabels) {
-        label->hide();
-    }
-    if (StartResultDownload(chosen, url, &error)) {
-        return;
-    }
-    if (m_ctx.Memo1) {
-        m_ctx.Memo1->appendPlainText(error);
-    }
-    m_extraction.ProgressBar1->hide();
-    m_check.ProgressBar2->hide();
-    ShowBusyFailure(pageLabels);
+    FetchResult(chosen, ResultUrl(m_ctx.ServiceHost, m_ctx.HttpPort, m_ctx.UserName), false);
 }
 
 void ResultFlow::NMHTTP1PacketRecvd(qint64 received, qint64 total) {
@@ -226,17 +226,14 @@ void ResultFlow::LabReloadClick() {
         m_ctx.SetBusy(false); // nothing to fetch again: do not leave the page disabled
         return;
     }
-    QString error;
-    if (StartResultDownload(ResultFilePath, ResultUrl(m_ctx.ServiceHost, m_ctx.HttpPort, m_ctx.UserName), &error)) {
-        return;
-    }
-    if (m_ctx.Memo1) {
-        m_ctx.Memo1->appendPlainText(error);
-    }
-    for (QProgressBar *bar : ProgressBars()) {
-        bar->hide();
-    }
-    ShowBusyFailure(StatusLabels());
+    StartResultDownload(ResultFilePath, ResultUrl(m_ctx.ServiceHost, m_ctx.HttpPort, m_ctx.UserName),
+                        [this](const QString &error) {
+                            Trace(error);
+                            for (QProgressBar *bar : ProgressBars()) {
+                                bar->hide();
+                            }
+                            ShowBusyFailure(StatusLabels());
+                        });
 }
 
 void ResultFlow::StringGrid3DblClick() {
@@ -265,8 +262,7 @@ void ResultFlow::StringGrid3DblClick() {
         return;
     }
     ResultCount = cell(4);
-    QString error;
-    if (!StartResultDownload(chosen, HistoryUrl(m_ctx.ServiceHost, m_ctx.HttpPort, m_ctx.UserName, stamp), &error)) {
-        Popup::Error(m_detailGrid, error);
-    }
+    QPointer<QTableWidget> grid = m_detailGrid;
+    StartResultDownload(chosen, HistoryUrl(m_ctx.ServiceHost, m_ctx.HttpPort, m_ctx.UserName, stamp),
+                        [grid](const QString &error) { Popup::Error(grid, error); });
 }

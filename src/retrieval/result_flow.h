@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class ExtractionPage;
 class MainContext;
 class QLabel;
@@ -27,9 +29,11 @@ public:
     // The wait before the one automatic retry (5000 ms).
     void SetRetryDelay(int ms) { m_retryDelayMs = ms; }
 
-    // Fetches `url` into the local body file of `chosenName`; completion steps follow a
-    // successful transfer. False with `*error` when the transfer failed.
-    bool StartResultDownload(const QString &chosenName, const QString &url, QString *error);
+    // Starts fetching `url` into the local body file of `chosenName`. The completion steps
+    // follow a successful transfer; `onFailure` gets the reason of a failed one (also when
+    // it could not start).
+    void StartResultDownload(const QString &chosenName, const QString &url,
+                             const std::function<void(const QString &)> &onFailure);
     void FilenameReply(const QStringList &fields);
     void EmptyReply(const QStringList &fields);
     void NMHTTP1PacketRecvd(qint64 received, qint64 total);
@@ -42,6 +46,10 @@ public:
     ResultDownload *NMHTTP1;
 
 private:
+    // The transfer of a "filename" reply's result: after a failure one more try follows
+    // the retry delay, and a second failure is shown on the pages.
+    void FetchResult(const QString &chosenName, const QString &url, bool retried);
+    void Trace(const QString &text);
     QList<QLabel *> StatusLabels(); // Label28, Label44, Label47
     QList<QProgressBar *> ProgressBars();
     // The detail page's status line and progress bar, made when the page has none.

@@ -116,6 +116,9 @@ void AccountPage::BuildCreate() {
 }
 
 void AccountPage::QuerySubAccounts(const QString &filter) {
+    if (!FormParts::RefuseCommas(this, {{QStringLiteral("子帐户名称"), filter}})) {
+        return;
+    }
     StringGrid::Clear(StringGrid2);
     m_link.Send(Cmd::QueryAccount(m_ctx.UserName, m_ctx.UserPassword, filter));
 }
@@ -129,8 +132,9 @@ void AccountPage::Edit16Change() {
 }
 
 void AccountPage::StringGrid2Click() {
+    // Row 0 is the fixed caption row; only the sub-account rows below it can be chosen.
     const int row = StringGrid2->currentRow();
-    if (row < 0) {
+    if (row < 1) {
         return;
     }
     Edit13->setText(StringGrid::Cell(StringGrid2, row, 1));
@@ -146,6 +150,11 @@ void AccountPage::LabCreateAccountClick() {
         Popup::Info(this, QStringLiteral("请填写邮箱以获取初始密码!"));
         return;
     }
+    if (!FormParts::RefuseCommas(this, {{QStringLiteral("子帐户名称"), Edit22->text()},
+                                        {QStringLiteral("手机号码"), Edit25->text()},
+                                        {QStringLiteral("电子邮箱"), Edit26->text()}})) {
+        return;
+    }
     m_link.Send(Cmd::CreateAccount(m_ctx.UserName, m_ctx.UserPassword, Edit22->text(), Edit25->text(),
                                    Edit26->text() + QLatin1Char('@') + CboEmail->currentText()));
     Edit22->clear();
@@ -157,6 +166,9 @@ void AccountPage::LabCreateAccountClick() {
 void AccountPage::LabChargeAccountClick() {
     if (Edit13->text().isEmpty()) {
         Popup::Info(this, QStringLiteral("请选择要充值的子帐户!"));
+        return;
+    }
+    if (!FormParts::RefuseCommas(this, {{QStringLiteral("子帐户名称"), Edit13->text()}})) {
         return;
     }
     qint64 amount = 0;
@@ -181,6 +193,10 @@ void AccountPage::LabChargeAccountClick() {
 void AccountPage::LabChangePasswordClick() {
     if (Edit18->text() != Edit19->text()) {
         Popup::Info(this, QStringLiteral("密码两次输入不匹配!"));
+        return;
+    }
+    if (!FormParts::RefuseCommas(
+            this, {{QStringLiteral("主帐户旧密码"), Edit17->text()}, {QStringLiteral("主帐户新密码"), Edit18->text()}})) {
         return;
     }
     m_link.Send(Cmd::ChangePassword(m_ctx.UserName, Edit17->text(), Edit18->text()));
@@ -235,8 +251,10 @@ void AccountPage::ChangePasswordReply(const QStringList &fields) {
     if (Cmd::Field(fields, 1) != QLatin1String("ok")) {
         return;
     }
-    Popup::Info(this, QStringLiteral("主帐户密码修改成功!"));
+    // The new password is taken before the box: the balance poll and every command sent
+    // while the box is open must already carry it.
     m_ctx.UserPassword = Edit18->text();
+    Popup::Info(this, QStringLiteral("主帐户密码修改成功!"));
     Edit17->clear();
     Edit18->clear();
     Edit19->clear();

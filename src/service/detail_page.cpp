@@ -132,7 +132,10 @@ void DetailPage::LabBackClick() {
 }
 
 void DetailPage::LabPrintClick() {
-    PrintGrid(StringGrid3, QStringLiteral("消费明细"), QPageLayout::Portrait, Printer);
+    const QString error = PrintGrid(StringGrid3, QStringLiteral("消费明细"), QPageLayout::Portrait, Printer);
+    if (!error.isEmpty()) {
+        Popup::Error(this, error);
+    }
 }
 
 void DetailPage::LabZeroClick() {

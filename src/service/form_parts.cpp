@@ -1,5 +1,6 @@
 #include "service/form_parts.h"
 
+#include "common/prompter.h"
 #include "service/email_domains.h"
 #include "shell/skin.h"
 
@@ -43,6 +44,16 @@ QComboBox *EmailBox(QWidget *parent, const QString &name, const QRect &geometry)
     box->setGeometry(geometry);
     FillEmailDomains(box);
     return box;
+}
+
+bool RefuseCommas(QWidget *parent, std::initializer_list<TypedField> fields) {
+    for (const TypedField &field : fields) {
+        if (field.text.contains(QLatin1Char(','))) {
+            Popup::Info(parent, field.caption + QStringLiteral("不能含有逗号\",\"!"));
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace FormParts

@@ -4,6 +4,8 @@
 #include <QRect>
 #include <QString>
 
+#include <initializer_list>
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -22,5 +24,15 @@ QLabel *Text(QWidget *parent, const QString &name, const QString &text, const QR
 QLineEdit *Edit(QWidget *parent, const QString &name, const QRect &geometry, bool password = false);
 // The choice-only e-mail domain list, nothing chosen.
 QComboBox *EmailBox(QWidget *parent, const QString &name, const QRect &geometry);
+
+// A field of a command as the user typed it, with the caption that names it.
+struct TypedField {
+    QString caption;
+    QString text;
+};
+// Commands carry their fields as they are, so a typed "," would split one field into two
+// on the service's side. True when no field holds one; otherwise tells the user which
+// field it is and returns false, and the command must not be sent.
+bool RefuseCommas(QWidget *parent, std::initializer_list<TypedField> fields);
 
 } // namespace FormParts

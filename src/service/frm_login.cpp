@@ -105,6 +105,9 @@ void TFrmLogin::LabLoginClick() {
         DrawVerificationCode();
         return;
     }
+    if (!FormParts::RefuseCommas(this, {{QStringLiteral("用户名"), Edit2->text()}, {QStringLiteral("密码"), Edit3->text()}})) {
+        return;
+    }
     SetFontColour(Label5, kBlue);
     Label5->setText(QStringLiteral("正在登陆服务器......"));
     Label5->show();
@@ -114,6 +117,9 @@ void TFrmLogin::LabLoginClick() {
 void TFrmLogin::LabForgetClick() {
     if (Edit2->text().isEmpty()) {
         Popup::Info(this, QStringLiteral("请填写要取回密码的用户名!"));
+        return;
+    }
+    if (!FormParts::RefuseCommas(this, {{QStringLiteral("用户名"), Edit2->text()}})) {
         return;
     }
     m_link.Send(Cmd::Forget(Edit2->text()));

@@ -57,6 +57,11 @@ void TFrmReg::LabRegClick() {
         Popup::Info(this, QStringLiteral("请填写邮箱以获取初始密码!"));
         return;
     }
+    if (!FormParts::RefuseCommas(this, {{QStringLiteral("用户名"), EdtUsername->text()},
+                                        {QStringLiteral("手机号码"), EdtMobile->text()},
+                                        {QStringLiteral("电子邮箱"), EdtEmail->text()}})) {
+        return;
+    }
     m_link.Send(Cmd::Registry(EdtUsername->text(), EdtMobile->text(),
                               EdtEmail->text() + QLatin1Char('@') + CboEmail->currentText(), m_parentAccount));
     accept();

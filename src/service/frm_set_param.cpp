@@ -53,6 +53,10 @@ void TFrmSetParam::LabOkClick() {
         Popup::Info(this, QStringLiteral("请填写邮箱以找回忘记的密码!"));
         return;
     }
+    if (!FormParts::RefuseCommas(
+            this, {{QStringLiteral("手机号码"), Edit1->text()}, {QStringLiteral("电子邮箱"), Edit2->text()}})) {
+        return;
+    }
     m_link.Send(Cmd::SetParam(m_ctx.UserName, m_ctx.UserPassword, Edit1->text(),
                               Edit2->text() + QLatin1Char('@') + CboEmail->currentText()));
 }

@@ -227,4 +227,18 @@ EmailParts SplitEmail(const QString &address) {
     return {address.left(at), address.mid(at + 1)};
 }
 
+LoginOk ParseLoginOk(const QStringList &fields) {
+    LoginOk reply;
+    reply.userName = Field(fields, 2);
+    reply.password = Field(fields, 3);
+    reply.balance = IntField(fields, 4);
+    reply.balanceText = Field(fields, 4);
+    reply.contribution = Field(fields, 6);
+    reply.adminFlag = Field(fields, 7);
+    reply.mobile = Field(fields, 8);
+    reply.email = Field(fields, 9);
+    reply.resultPending = Field(fields, 10) == QLatin1String("1");
+    return reply;
+}
+
 } // namespace Cmd

@@ -104,6 +104,22 @@ QList<SubAccount> ParseSubAccounts(const QString &field);
 // arrive; values beyond the sixth are not read.
 QStringList SplitDetailRecord(const QString &field);
 
+// A "login;ok" reply.
+struct LoginOk {
+    QString userName;     // field 2
+    QString password;     // 3
+    qint32 balance = 0;   // 4
+    QString balanceText;  // 4 as the service wrote it: the status line shows it so
+    QString contribution; // 6
+    QString adminFlag;    // 7: "1" for an advert administrator
+    QString mobile;       // 8
+    QString email;        // 9, may be empty
+    bool resultPending = false; // 10 is "1"
+};
+// Fields 2 to 10 of a "login" reply whose field 1 is "ok"; throws MalformedReply when one
+// is missing or the balance is no 32-bit decimal integer, before anything takes effect.
+LoginOk ParseLoginOk(const QStringList &fields);
+
 struct EmailParts {
     QString local;
     QString domain;

@@ -198,12 +198,20 @@ void ServiceLink::Timer3Timer() {
     Send(Cmd::KeepAlive());
 }
 
+// Both read handlers take the bytes at once and hand them on from an event of their own.
+// A reaction may open a message box or a dialog, which runs a nested event loop; a socket
+// does not announce new data while its own readyRead is still being handled, so a
+// reaction run straight from it would hold every later reply in the socket until the box
+// closed and then read it glued to the next one. Handed on this way, each read
+// notification stays one message, and replies that arrive while a box is open are
+// dispatched inside its loop, re-entering the dispatcher as the program expects.
 void ServiceLink::ClientSocket1Read() {
     const QByteArray bytes = ClientSocket1->readAll();
     if (bytes.isEmpty()) {
         return;
     }
-    DispatchMessage(Gbk::decode(bytes));
+    QMetaObject::invokeMethod(
+        this, [this, text = Gbk::decode(bytes)] { DispatchMessage(text); }, Qt::QueuedConnection);
 }
 
 void ServiceLink::DispatchMessage(const QString &text) {
@@ -214,6 +222,7 @@ void ServiceLink::DispatchMessage(const QString &text) {
     }
     const auto it = m_reactions.constFind(word);
     if (it == m_reactions.constEnd()) {
+        Q_EMIT messageHandled(text);
         return;
     }
     // A copy: a reaction may register further reactions while it runs.
@@ -221,6 +230,7 @@ void ServiceLink::DispatchMessage(const QString &text) {
     for (const Reaction &reaction : reactions) {
         RunGuarded([&] { reaction(fields); });
     }
+    Q_EMIT messageHandled(text);
 }
 
 void ServiceLink::RunGuarded(const std::function<void()> &step) {
@@ -238,10 +248,16 @@ void ServiceLink::ClientSocket2Read() {
     if (bytes.isEmpty()) {
         return;
     }
-    const QStringList fields = Cmd::SplitReply(Gbk::decode(bytes));
+    QMetaObject::invokeMethod(
+        this, [this, text = Gbk::decode(bytes)] { DispatchBalanceMessage(text); }, Qt::QueuedConnection);
+}
+
+void ServiceLink::DispatchBalanceMessage(const QString &text) {
+    const QStringList fields = Cmd::SplitReply(text);
     if (fields.first() == QLatin1String("money")) {
         RunGuarded([&] { MoneyReply(fields); });
     }
+    Q_EMIT balanceMessageHandled(text);
 }
 
 void ServiceLink::MoneyReply(const QStringList &fields) {

@@ -76,6 +76,13 @@ public:
 
     // Hands one message of the service connection to the dispatcher, as a read does.
     void DispatchMessage(const QString &text);
+    // The same for the balance channel.
+    void DispatchBalanceMessage(const QString &text);
+
+Q_SIGNALS:
+    // A message has been dispatched: every reaction to it has returned.
+    void messageHandled(const QString &text);
+    void balanceMessageHandled(const QString &text);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -35,15 +35,18 @@ private Q_SLOTS:
     void silentServiceKeepsTheRequestOpen();
     void chargeOutsideTheBalanceRange_data();
     void chargeOutsideTheBalanceRange();
+    void malformedReplyEndsTheRequest_data();
+    void malformedReplyEndsTheRequest();
 };
 
 void TestServiceFaults::closedInTheMiddleOfAReply_data() {
     QTest::addColumn<QByteArray>("sent");   // what arrives before the service closes
     QTest::addColumn<bool>("requestEnds");  // the cut reply still ends the request
     QTest::addColumn<QString>("infoStart"); // beginning of the message shown, if any
-    QTest::newRow("only the word") << QByteArray("filename") << false << QString();
-    QTest::newRow("after the file name") << QByteArray("filename;r.txt;") << false << QString();
-    QTest::newRow("before the charge") << QByteArray("filename;r.txt;3") << false << QString();
+    // A cut "filename" is a malformed reply: reported, and the request ends.
+    QTest::newRow("only the word") << QByteArray("filename") << true << QString();
+    QTest::newRow("after the file name") << QByteArray("filename;r.txt;") << true << QString();
+    QTest::newRow("before the charge") << QByteArray("filename;r.txt;3") << true << QString();
     QTest::newRow("inside a Chinese character")
         << Gbk::encode(QStringLiteral("empty;没有结果")).chopped(1) << true << QStringLiteral("没有结");
 }
@@ -122,10 +125,38 @@ void TestServiceFaults::chargeOutsideTheBalanceRange() {
     QVERIFY(rig.connected());
     QVERIFY(StartCheck(rig));
     const qsizetype errors = rig.prompter.texts(QStringLiteral("error")).size();
-    QSignalSpy read(rig.link->ClientSocket1, &QTcpSocket::readyRead);
+    QSignalSpy handled(rig.link, &ServiceLink::messageHandled);
     rig.service.socket->write("filename;r.txt;3;" + charge);
-    QVERIFY(read.wait());
+    QVERIFY(handled.wait());
     QCOMPARE(rig.prompter.texts(QStringLiteral("error")).size(), errors + 1);
+    QCOMPARE(rig.ctx->Balance, qint64(20000));
+    QVERIFY(rig.prompter.texts(QStringLiteral("save")).isEmpty());
+    QVERIFY(rig.ctx->PanMain->isEnabled());
+}
+
+// A reply that ends a request but lacks a field (or holds a bad number) is reported with
+// the error report, and the page the request disabled takes input again.
+void TestServiceFaults::malformedReplyEndsTheRequest_data() {
+    QTest::addColumn<QString>("reply");
+    QTest::newRow("filterfile fail without message") << "filterfile;fail";
+    QTest::newRow("bare empty") << "empty";
+    QTest::newRow("filename without count") << "filename;r.txt";
+    QTest::newRow("filename with bad charge") << "filename;r.txt;3;5x";
+    QTest::newRow("query7 fail without message") << "query7;fail";
+    QTest::newRow("queryfirst fail without message") << "queryfirst;fail";
+}
+
+void TestServiceFaults::malformedReplyEndsTheRequest() {
+    QFETCH(QString, reply);
+    RetrievalRig rig;
+    QVERIFY(rig.connected());
+    rig.ctx->Balance = 20000;
+    rig.ctx->SetBusy(true);
+    QSignalSpy handled(rig.link, &ServiceLink::messageHandled);
+    rig.reply(reply);
+    QVERIFY(handled.wait());
+    QCOMPARE(rig.prompter.texts(QStringLiteral("error")).size(), 1);
+    QVERIFY(rig.ctx->PanMain->isEnabled());
     QCOMPARE(rig.ctx->Balance, qint64(20000));
     QVERIFY(rig.prompter.texts(QStringLiteral("save")).isEmpty());
 }

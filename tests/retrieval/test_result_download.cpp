@@ -23,6 +23,7 @@ private Q_SLOTS:
     void historyDownload();
     void secondDownloadIsRefused();
     void accountNameIsEncodedInAddress();
+    void resultRightAfterABox();
 
 private:
     // A logged-in rig whose account "bob" has a result file on the HTTP side.
@@ -204,8 +205,8 @@ void TestResultDownload::finalFailureThenReload() {
     QVERIFY(rig.http.listen(QHostAddress::LocalHost, port));
     rig.service.received.clear();
     QTest::mouseClick(rig.extraction->ReloadButton->hit(), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return rig.check->Label44->text() == QStringLiteral("接收完成，共3个号码!"); }));
     QCOMPARE(RetrievalRig::read(chosen + QStringLiteral(".txt")), result());
-    QCOMPARE(rig.check->Label44->text(), QStringLiteral("接收完成，共3个号码!"));
     QVERIFY(rig.extraction->ReloadButton->hit()->isHidden());
     QVERIFY(QTest::qWaitFor([&] { return rig.service.text() == QStringLiteral("end,bob,secret,"); }));
 }
@@ -280,7 +281,7 @@ void TestResultDownload::historyDownload() {
     grid.setCurrentCell(2, 1);
     Q_EMIT grid.cellDoubleClicked(2, 1);
     QCOMPARE(rig.prompter.lastProposed, QStringLiteral("bob_20110112012001"));
-    QCOMPARE(RetrievalRig::read(chosen), result());
+    QVERIFY(QTest::qWaitFor([&] { return RetrievalRig::read(chosen) == result(); }));
     QLabel *label47 = rig.ctx->Panel6->findChild<QLabel *>(QStringLiteral("Label47"));
     QVERIFY(label47);
     QCOMPARE(label47->text(), QStringLiteral("接收完成，共900个号码!"));
@@ -291,7 +292,7 @@ void TestResultDownload::historyDownload() {
     rig.prompter.fileNames.enqueue(rig.path(QStringLiteral("gone.txt")));
     row(2, QStringLiteral("900"), QStringLiteral("2011-1-12 1:20:02"));
     Q_EMIT grid.cellDoubleClicked(2, 1);
-    QCOMPARE(rig.prompter.texts(QStringLiteral("error")).size(), 1);
+    QVERIFY(QTest::qWaitFor([&] { return rig.prompter.texts(QStringLiteral("error")).size() == 1; }));
     QCOMPARE(rig.http.requested.count("/Zunta/history/bob_20110112012002.txt"), 1);
     QVERIFY(!QFile::exists(rig.path(QStringLiteral("gone.txt"))));
 }
@@ -330,6 +331,7 @@ void TestResultDownload::secondDownloadIsRefused() {
         rig.http.release();
     });
     Q_EMIT grid.cellDoubleClicked(1, 1);
+    QVERIFY(QTest::qWaitFor([&] { return RetrievalRig::read(first) == result() && !rig.results->NMHTTP1->Busy(); }));
     const QString busy = QStringLiteral("正在下载另一个文件,请等待其完成后再下载!");
     QCOMPARE(rig.prompter.texts(QStringLiteral("information")), (QStringList{busy, busy}));
     QVERIFY(rig.service.got(QStringLiteral("refuse,bob,secret,")));
@@ -356,6 +358,40 @@ void TestResultDownload::accountNameIsEncodedInAddress() {
     QVERIFY(QTest::qWaitFor([&] { return QFile::exists(chosen); }));
     QCOMPARE(rig.http.requested.value(0), QByteArray("/Zunta/%E5%BC%A0+%E4%B8%89.txt"));
     QCOMPARE(RetrievalRig::read(chosen), result());
+}
+
+// Keep-alive answers arrive while a box of another reaction is open, and the result right
+// after it closes: each is its own message, so the result is acted on and the page freed.
+void TestResultDownload::resultRightAfterABox() {
+    RetrievalRig rig;
+    QVERIFY(rig.connected());
+    rig.http.routes.insert("/Zunta/bob.txt", {200, result()});
+    rig.prompter.blockMs = 200;
+    rig.link->On(QStringLiteral("notice"), [](const QStringList &f) { Popup::Info(nullptr, f.value(1)); });
+    rig.ctx->Balance = 20000;
+    rig.ctx->SetBusy(true);
+    int keepAlivesWhileOpen = 0;
+    QSignalSpy handled(rig.link, &ServiceLink::messageHandled);
+    rig.prompter.whileOpen = [&](const ScriptedPrompter::Shown &box) {
+        if (box.text != QStringLiteral("请稍候")) {
+            return;
+        }
+        for (int i = 0; i < 3; ++i) {
+            rig.reply(QStringLiteral("#"));
+            if (QTest::qWaitFor([&] { return handled.count() > i; })) {
+                ++keepAlivesWhileOpen;
+            }
+        }
+        rig.reply(QStringLiteral("filename;r.txt;3;500")); // arrives as the box closes
+    };
+    rig.reply(QStringLiteral("notice;请稍候"));
+    const QString chosen = rig.path(QStringLiteral("after"));
+    rig.prompter.fileNames.enqueue(chosen);
+    QVERIFY(QTest::qWaitFor([&] { return rig.service.got(QStringLiteral("end,bob,secret,")); }));
+    QCOMPARE(RetrievalRig::read(chosen + QStringLiteral(".txt")), result());
+    QCOMPARE(keepAlivesWhileOpen, 3);
+    QCOMPARE(rig.ctx->Balance, qint64(19500));
+    QVERIFY(rig.ctx->PanMain->isEnabled());
 }
 
 QTEST_MAIN(TestResultDownload)

@@ -2,6 +2,7 @@
 #include "retrieval/frm_section.h"
 #include "retrieval/result_flow.h"
 #include "retrieval/segment_check_page.h"
+#include "service/service_link.h"
 #include "scripted_prompter.h"
 #include "service/detail_page.h"
 #include "shell/main_window.h"
@@ -20,6 +21,7 @@ private Q_SLOTS:
     void initTestCase() { SetSkinFolder(QStringLiteral(ND_SKIN_DIR)); }
     void detailGridFetchesHistory();
     void generatorPicksThroughRegionPicker();
+    void publishReplyIsConfirmed();
 };
 
 void TestRetrievalWiring::detailGridFetchesHistory() {
@@ -57,6 +59,17 @@ void TestRetrievalWiring::generatorPicksThroughRegionPicker() {
     QCOMPARE(prompter.texts(QStringLiteral("dialog")), QStringList{"FrmSection"});
     QCOMPARE(body.FrmGenerate->MemNumber->toPlainText().trimmed(), QStringLiteral("1390200"));
     QVERIFY(body.SegmentCheck->List.Segments().isEmpty());
+}
+
+void TestRetrievalWiring::publishReplyIsConfirmed() {
+    ScriptedPrompter prompter;
+    ProgramBody body;
+    const qsizetype before = prompter.shown.size();
+    body.Service->DispatchMessage(QStringLiteral("publish;fail"));
+    QCOMPARE(prompter.shown.size(), before);
+    body.Service->DispatchMessage(QStringLiteral("publish;ok"));
+    QCOMPARE(prompter.shown.size(), before + 1);
+    QCOMPARE(prompter.last(), QStringLiteral("发布广告成功!"));
 }
 
 QTEST_MAIN(TestRetrievalWiring)

@@ -12,6 +12,8 @@
 #include <QProcess>
 #include <QTableWidget>
 
+#include <functional>
+
 namespace {
 
 QStringList rowTexts(const QTableWidget *grid, int row) {
@@ -43,6 +45,7 @@ private Q_SLOTS:
     void digitsOnly_data();
     void digitsOnly();
     void selectedRowIsPainted();
+    void commaInTypedFieldIsRefused();
 };
 
 void TestAccount::subAccountList() {
@@ -70,6 +73,14 @@ void TestAccount::subAccountList() {
     QTest::mouseClick(page.StringGrid2->viewport(), Qt::LeftButton, {}, cell.center());
     QCOMPARE(page.Edit13->text(), QStringLiteral("sub2"));
     QCOMPARE(page.Edit14->text(), QStringLiteral("50"));
+
+    // The fixed caption row is not a sub-account: a click on it copies nothing.
+    page.Edit13->clear();
+    page.Edit14->clear();
+    QTest::mouseClick(page.StringGrid2->viewport(), Qt::LeftButton, {},
+                      page.StringGrid2->visualRect(page.StringGrid2->model()->index(0, 1)).center());
+    QCOMPARE(page.Edit13->text(), QString());
+    QCOMPARE(page.Edit14->text(), QString());
 
     // A new query empties the grid before any answer.
     page.QuerySubAccounts(QString());
@@ -344,6 +355,16 @@ void TestAccount::printsTheDetails() {
         QVERIFY2(printed.contains(QString::fromUtf8(expected)), expected);
     }
     QCOMPARE(printer.pageLayout().orientation(), QPageLayout::Portrait);
+    QVERIFY(rig.prompter.texts(QStringLiteral("error")).isEmpty());
+
+    // A printer that cannot start is reported, not ignored.
+    QPrinter broken(QPrinter::HighResolution);
+    broken.setOutputFormat(QPrinter::PdfFormat);
+    broken.setOutputFileName(rig.dir.filePath(QStringLiteral("no/such/folder/details.pdf")));
+    details.Printer = &broken;
+    QTest::mouseClick(details.PrintButton->hit(), Qt::LeftButton);
+    QCOMPARE(rig.prompter.texts(QStringLiteral("error")).size(), 1);
+    QVERIFY(rig.prompter.last().contains(broken.outputFileName()));
 }
 
 void TestAccount::zero_data() {
@@ -416,6 +437,66 @@ void TestAccount::selectedRowIsPainted() {
     QVERIFY(colourAt(2, 0) != QColor(Qt::yellow));
     QVERIFY(colourAt(1, 1) != QColor(Qt::yellow));
     QVERIFY(colourAt(0, 1) != QColor(Qt::yellow));
+}
+
+// A typed "," would split a command field in two on the service's side: every command
+// built from typed text is refused with a message naming the field, and nothing is sent.
+void TestAccount::commaInTypedFieldIsRefused() {
+    LoginRig rig;
+    QVERIFY(rig.loggedIn());
+    AccountPage &page = *rig.account;
+    const struct {
+        const char *field;
+        std::function<void()> act;
+    } cases[] = {
+        {"用户名", [&] {
+             rig.login->Edit2->setText(QStringLiteral("bob,x"));
+             rig.login->Edit1->setText(rig.login->VerificationCode);
+             rig.login->LabLoginClick();
+         }},
+        {"密码", [&] {
+             rig.login->Edit2->setText(QStringLiteral("bob"));
+             rig.login->Edit3->setText(QStringLiteral("se,cret"));
+             rig.login->Edit1->setText(rig.login->VerificationCode);
+             rig.login->LabLoginClick();
+         }},
+        {"用户名", [&] {
+             rig.login->Edit2->setText(QStringLiteral("a,b"));
+             rig.login->LabForgetClick();
+         }},
+        {"电子邮箱", [&] {
+             rig.reg->EdtUsername->setText(QStringLiteral("new"));
+             rig.reg->EdtEmail->setText(QStringLiteral("x,y"));
+             rig.reg->LabRegClick();
+         }},
+        {"手机号码", [&] {
+             rig.setParam->Edit1->setText(QStringLiteral("138,1"));
+             rig.setParam->Edit2->setText(QStringLiteral("bob"));
+             rig.setParam->LabOkClick();
+         }},
+        {"子帐户名称", [&] { page.QuerySubAccounts(QStringLiteral("s,")); }},
+        {"子帐户名称", [&] {
+             page.Edit22->setText(QStringLiteral("k,1"));
+             page.Edit26->setText(QStringLiteral("k"));
+             page.LabCreateAccountClick();
+         }},
+        {"主帐户新密码", [&] {
+             page.Edit17->setText(QStringLiteral("secret"));
+             page.Edit18->setText(QStringLiteral("ab,cd"));
+             page.Edit19->setText(QStringLiteral("ab,cd"));
+             page.LabChangePasswordClick();
+         }},
+    };
+    for (const auto &c : cases) {
+        rig.service.received.clear();
+        const qsizetype before = rig.prompter.shown.size();
+        c.act();
+        QTest::qWait(30);
+        QCOMPARE(rig.service.text(), QString());
+        QCOMPARE(rig.prompter.shown.size(), before + 1);
+        QCOMPARE(rig.prompter.last(), QString::fromUtf8(c.field) + QStringLiteral("不能含有逗号\",\"!"));
+    }
+    QCOMPARE(rig.ctx->UserPassword, QStringLiteral("secret"));
 }
 
 QTEST_MAIN(TestAccount)

@@ -102,15 +102,15 @@ struct LoginRig {
         return true;
     }
 
-    // Writes one reply and waits until the client has read it.
+    // Writes one reply and waits until the client has dispatched it.
     bool reply(const QString &text) {
         if (!service.socket) {
             return false;
         }
-        QSignalSpy read(link->ClientSocket1, &QTcpSocket::readyRead);
+        QSignalSpy handled(link, &ServiceLink::messageHandled);
         service.socket->write(Gbk::encode(text));
         service.socket->flush();
-        return read.wait(5000);
+        return handled.wait(5000);
     }
 
     // A logged-in account "bob" / "secret" with the given balance.

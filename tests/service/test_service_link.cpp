@@ -75,11 +75,11 @@ quint16 unusedPort() {
     return probe.serverPort();
 }
 
-// Waits until the client has read the next message of `peer`.
-bool deliver(Peer &peer, QTcpSocket *clientSocket, const QString &text) {
-    QSignalSpy read(clientSocket, &QTcpSocket::readyRead);
+// Writes one message from `peer` and waits until the client has dispatched it.
+bool deliver(Peer &peer, ServiceLink &link, const QString &text, bool balanceChannel = false) {
+    QSignalSpy handled(&link, balanceChannel ? &ServiceLink::balanceMessageHandled : &ServiceLink::messageHandled);
     peer.write(text);
-    return read.wait(5000);
+    return handled.wait(5000);
 }
 
 } // namespace
@@ -95,6 +95,7 @@ private Q_SLOTS:
     void closeReply();
     void balanceChannel_data();
     void balanceChannel();
+    void balanceRepliesWhileItsBoxIsOpen();
     void versionCheck();
     void updateDemandStartsUpdaterAndEnds();
     void malformedRepliesAreReported();
@@ -195,7 +196,7 @@ void TestServiceLink::dispatch() {
     c.link->Start();
     QVERIFY(peer.accept());
     QTRY_VERIFY(c.link->IsConnected());
-    QVERIFY(deliver(peer, c.link->ClientSocket1, message));
+    QVERIFY(deliver(peer, *c.link, message));
     QCOMPARE(c.Memo1->toPlainText(), memo);
     QCOMPARE(got, reacted);
 }
@@ -206,7 +207,7 @@ void TestServiceLink::closeReply() {
     c.link->Start();
     QVERIFY(peer.accept());
     QTRY_VERIFY(c.link->IsConnected());
-    QVERIFY(deliver(peer, c.link->ClientSocket1, QStringLiteral("close;")));
+    QVERIFY(deliver(peer, *c.link, QStringLiteral("close;")));
     QVERIFY(!c.window.isVisible());
 }
 
@@ -250,12 +251,37 @@ void TestServiceLink::balanceChannel() {
     QCoreApplication::sendEvent(c.Image5, &click);
     QTRY_COMPARE(Gbk::decode(balanceService.received), QStringLiteral("money,张三,pw,money,张三,pw,"));
 
-    QVERIFY(deliver(balanceService, c.link->ClientSocket2, reply));
+    QVERIFY(deliver(balanceService, *c.link, reply, true));
     QCOMPARE(c.ctx.Balance, balance);
     QCOMPARE(c.Label30->text(), label);
     QCOMPARE(c.ends, ends);
     QCOMPARE(prompter.texts(QStringLiteral("error")).size(), error ? 1 : 0);
     QVERIFY(c.Memo1->toPlainText().isEmpty());
+}
+
+// The balance channel's own error box (a malformed "money" reply) is open: the next replies
+// are handled inside it, each on its own, and "money;exit" ends the program at once.
+void TestServiceLink::balanceRepliesWhileItsBoxIsOpen() {
+    ScriptedPrompter prompter;
+    Peer service;
+    Peer balanceService;
+    Client c(service.port(), balanceService.port());
+    c.link->OpenBalanceChannel();
+    QVERIFY(balanceService.accept());
+    QTRY_COMPARE(c.link->ClientSocket2->state(), QAbstractSocket::ConnectedState);
+    bool updatedWhileOpen = false;
+    bool endedWhileOpen = false;
+    prompter.whileOpen = [&](const ScriptedPrompter::Shown &) {
+        balanceService.write(QStringLiteral("money;4321"));
+        updatedWhileOpen = QTest::qWaitFor([&] { return c.Label30->text() == QStringLiteral("余额：4321"); }, 5000);
+        balanceService.write(QStringLiteral("money;exit"));
+        endedWhileOpen = QTest::qWaitFor([&] { return c.ends == 1; }, 5000);
+    };
+    QVERIFY(deliver(balanceService, *c.link, QStringLiteral("money;12x"), true));
+    QCOMPARE(prompter.texts(QStringLiteral("error")).size(), 1);
+    QVERIFY(updatedWhileOpen);
+    QVERIFY(endedWhileOpen);
+    QCOMPARE(c.ctx.Balance, qint64(4321));
 }
 
 void TestServiceLink::versionCheck() {
@@ -264,7 +290,7 @@ void TestServiceLink::versionCheck() {
     c.link->Start();
     QVERIFY(peer.accept());
     QTRY_VERIFY(c.link->IsConnected());
-    QVERIFY(deliver(peer, c.link->ClientSocket1, QStringLiteral("advert;1;")));
+    QVERIFY(deliver(peer, *c.link, QStringLiteral("advert;1;")));
     QCOMPARE(c.Label43->text(), QStringLiteral("(已是最新版本)"));
     QCOMPARE(c.ends, 0);
     QVERIFY(c.window.isVisible());
@@ -289,7 +315,7 @@ void TestServiceLink::updateDemandStartsUpdaterAndEnds() {
     c.link->Start();
     QVERIFY(peer.accept());
     QTRY_VERIFY(c.link->IsConnected());
-    QVERIFY(deliver(peer, c.link->ClientSocket1, QStringLiteral("advert;1;http://service/up.exe")));
+    QVERIFY(deliver(peer, *c.link, QStringLiteral("advert;1;http://service/up.exe")));
     QCOMPARE(splashClosed, 1);
     QCOMPARE(c.ends, 1);
     QVERIFY(!c.window.isVisible());
@@ -311,7 +337,7 @@ void TestServiceLink::malformedRepliesAreReported() {
     QTRY_VERIFY(c.link->IsConnected());
     for (const QString &reply : {QStringLiteral("advert;1"), QStringLiteral("chargeaccount;ok;abc"),
                                  QStringLiteral("chargeaccount;ok"), QStringLiteral("chargeaccount;ok;300")}) {
-        QVERIFY(deliver(peer, c.link->ClientSocket1, reply));
+        QVERIFY(deliver(peer, *c.link, reply));
     }
     QCOMPARE(prompter.texts(QStringLiteral("error")).size(), 3);
     QCOMPARE(amounts, QStringList{QStringLiteral("300")});

@@ -64,6 +64,8 @@ void TestSimulator::answersKeepAliveAndLogin() {
         return socket.waitForReadyRead(5000) ? Gbk::decode(socket.readAll()) : QString();
     };
     QCOMPARE(ask(QStringLiteral("#")), QStringLiteral("#"));
+    // An unknown word costs only itself: what follows it is still read and answered.
+    QCOMPARE(ask(QStringLiteral("bogus,x,#")), QStringLiteral("#"));
     const QStringList ok = Cmd::SplitReply(ask(Cmd::Login("demo", "123456", "2.02")));
     QCOMPARE(ok.mid(0, 4), (QStringList{"login", "ok", "demo", "123456"}));
     QCOMPARE(ok.size(), 11);
@@ -164,7 +166,14 @@ void TestSimulator::conversation() {
         {"queryaccount,demo,123456,,", {"queryaccount;demo01*20000#demo02*5000#新用户*100#"}},
         {"queryaccount,demo,123456,02,", {"queryaccount;demo02*5000#"}},
         {"chargeaccount,demo,123456,demo01,300,", {"chargeaccount;ok;300"}},
-        {"chargeaccount,demo,123456,nobody,1,", {"chargeaccount;fail;没有这个子帐户!"}},
+        // Replies without a failure form: a refused command goes unanswered.
+        {"chargeaccount,demo,123456,nobody,1,", {}},
+        {"chargeaccount,demo,123456,demo01,0,", {}},
+        {"publish,demo01,123456,", {}},
+        {"zero,demo,wrong,", {}},
+        {"queryaccount,demo,wrong,,", {}},
+        {"createaccount,demo,wrong,x,1,a@b,", {"createaccount;fail;用户名或密码错误!"}},
+        {"querynumber,demo,wrong,0,北京,移动,5,", {"empty;用户名或密码错误!"}},
         {"query7,demo,123456,1380100,", {"filename;号段检测_20261212090507.txt;" + n1 + ";" + n1}},
         {"lastquery,demo,123456,", {"filename;号段检测_20261212090507.txt;" + n1 + ";0"}},
         {"refuse,demo,123456,", {}},
@@ -180,7 +189,7 @@ void TestSimulator::conversation() {
          {"querydetailbegin;", "querydetail;demo01*demo*充值入帐*300*20300*2026-12-12 9:05:07", "querydetailend;"}},
         {"querydetail,demo,123456,demo01,,,2026-12-13,,", {"querydetailbegin;", "querydetailend;"}},
         {"querydetail,demo01,123456,demo,,,,,", {"querydetailbegin;", "querydetailend;"}},
-        {"changepassword,demo,wrong,x,", {"changepassword;fail;原密码错误!"}},
+        {"changepassword,demo,wrong,x,", {}},
         {"changepassword,demo,123456,654321,", {"changepassword;ok"}},
         {"zero,demo,654321,", {"zero;ok"}},
         {"querydetail,demo,654321,demo,,,,,", {"querydetailbegin;", "querydetailend;"}},

@@ -10,13 +10,16 @@ ScriptedPrompter::ScriptedPrompter() {
 }
 
 void ScriptedPrompter::block() {
-    if (blockMs <= 0) {
-        return;
-    }
+    const Shown opened = shown.last();
     ++open;
-    QEventLoop loop;
-    QTimer::singleShot(blockMs, &loop, &QEventLoop::quit);
-    loop.exec();
+    if (blockMs > 0) {
+        QEventLoop loop;
+        QTimer::singleShot(blockMs, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    if (whileOpen) {
+        whileOpen(opened);
+    }
     --open;
 }
 

@@ -56,6 +56,11 @@ public:
     // How many boxes and dialogs are open right now (above one only when a reaction
     // opened a box while another one was open).
     int open = 0;
+    // Runs while a box or dialog is open (after the nested loop of blocking mode, before
+    // it answers): a test can wait here, in a loop of its own, for what must happen while
+    // a user's box is open. The test's own waits cannot see that from outside: they run
+    // again only once the box has closed.
+    std::function<void(const Shown &)> whileOpen;
 
 private:
     // Runs the nested event loop of blocking mode.

@@ -34,6 +34,9 @@ public:
         m_output += m_process.readAll();
         return m_output;
     }
+    // A line on the host's standard input: "close" (every client is told to close) or
+    // "disable NAME" (the account's next balance poll is answered "money;exit").
+    void command(const QByteArray &line) { m_process.write(line + '\n'); }
     bool received(const QString &command) { return output().contains(("<< " + command).toUtf8()); }
     QString resultFile(const QString &account) const {
         return m_data.filePath(QStringLiteral("results/") + account + QStringLiteral(".txt"));

@@ -71,7 +71,7 @@ void TestPrintGrid::printsRowsTitleAndFooters() {
     printer.setPageSize(QPageSize(QPageSize::A4));
     const QString pdf = dir.filePath(QStringLiteral("grid.pdf"));
     printer.setOutputFileName(pdf);
-    PrintGrid(&grid, QStringLiteral("消费明细"), QPageLayout::Portrait, &printer);
+    QCOMPARE(PrintGrid(&grid, QStringLiteral("消费明细"), QPageLayout::Portrait, &printer), QString());
 
     const QStringList pages = PdfPages(pdf);
     QCOMPARE(pages.size(), 2); // 76 rows at 74 per page
@@ -89,7 +89,7 @@ void TestPrintGrid::printsRowsTitleAndFooters() {
     QVERIFY(pages[0].indexOf(QStringLiteral("row1 ")) < pages[0].indexOf(QStringLiteral("row73")));
 
     // Landscape: A4's short side (595 pt, 209.9 mm) counts as 209 mm, so 49 rows a page.
-    PrintGrid(&grid, QStringLiteral("消费明细"), QPageLayout::Landscape, &printer);
+    QCOMPARE(PrintGrid(&grid, QStringLiteral("消费明细"), QPageLayout::Landscape, &printer), QString());
     const QStringList landscape = PdfPages(pdf);
     QCOMPARE(landscape.size(), 2);
     QVERIFY(landscape[0].contains(QStringLiteral("row48")));

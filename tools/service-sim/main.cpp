@@ -96,7 +96,8 @@ int main(int argc, char **argv) {
     say(QStringLiteral("http-port=%1").arg(hostSide.HttpPort()));
     say(QStringLiteral("ready"));
 
-    // Commands typed on standard input: "close" asks every client to close.
+    // Commands typed on standard input: "close" asks every client to close; "disable NAME"
+    // stops an account, whose next balance poll is answered "money;exit".
     QSocketNotifier input(0, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
         char line[256];
@@ -104,8 +105,15 @@ int main(int argc, char **argv) {
             input.setEnabled(false);
             return;
         }
-        if (QByteArray(line).trimmed() == "close") {
+        const QByteArray command = QByteArray(line).trimmed();
+        if (command == "close") {
             hostSide.CloseClients();
+        } else if (command.startsWith("disable ")) {
+            if (SimAccount *account = store.Find(QString::fromUtf8(command.mid(8).trimmed()))) {
+                account->disabled = true;
+                store.Save();
+                say(QStringLiteral("account disabled: ") + account->name);
+            }
         }
     });
     return QCoreApplication::exec();

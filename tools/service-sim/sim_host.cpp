@@ -141,9 +141,10 @@ void SimHost::Received(Connection *c) {
         const QString word = Gbk::decode(buf.left(comma));
         const int arity = c->balance ? (word == QLatin1String("money") ? 2 : -1) : SimService::Arity(word);
         if (arity < 0) {
-            Trace(QStringLiteral("unknown command dropped: %1").arg(Gbk::decode(buf)));
-            buf.clear();
-            return;
+            // Only the unknown word goes; whatever follows it is read on as usual.
+            Trace(QStringLiteral("unknown command word dropped: %1").arg(word));
+            buf.remove(0, comma + 1);
+            continue;
         }
         QStringList fields;
         qsizetype at = comma;

@@ -97,21 +97,27 @@ QStringList SimService::Handle(const QString &word, const QStringList &f) {
     if (word == QLatin1String("changepassword")) {
         SimAccount *a = m_store.Authenticate(f.at(0), f.at(1));
         if (!a) {
-            return {reply({word, QStringLiteral("fail"), QStringLiteral("原密码错误!")})};
+            return {}; // the reply knows only "ok": a wrong old password goes unanswered
         }
         a->password = f.at(2);
         m_store.Save();
         return {reply({word, QStringLiteral("ok")})};
     }
 
-    // Every other command acts for an account and carries its name and password.
+    // Every other command acts for an account and carries its name and password. A refused
+    // one is answered only where its reply has a failure form: a "fail" reply of its own
+    // or, for the result requests without one, "empty". The others go unanswered.
     SimAccount *a = m_store.Authenticate(f.at(0), f.at(1));
     if (!a) {
         static const QStringList resultRequests{"querynumber", "querylast", "lastquery"};
+        static const QStringList withFailure{"query7", "queryfirst", "filterfile", "createaccount"};
         if (resultRequests.contains(word)) {
             return {reply({QStringLiteral("empty"), kBadLogin})};
         }
-        return {reply({word, QStringLiteral("fail"), kBadLogin})};
+        if (withFailure.contains(word)) {
+            return {reply({word, QStringLiteral("fail"), kBadLogin})};
+        }
+        return {};
     }
     if (word == QLatin1String("setparam")) {
         return SetParam(*a, f);
@@ -147,7 +153,7 @@ QStringList SimService::Handle(const QString &word, const QStringList &f) {
     }
     if (word == QLatin1String("publish")) {
         if (a->admin != QLatin1String("1")) {
-            return {reply({word, QStringLiteral("fail"), QStringLiteral("没有发布广告的权限!")})};
+            return {}; // only administrators publish; the reply knows only "ok"
         }
         Log(QStringLiteral("广告已发布 (%1)").arg(a->name));
         return {reply({word, QStringLiteral("ok")})};
@@ -497,15 +503,10 @@ QStringList SimService::ChargeAccount(SimAccount &a, const QStringList &f) {
     SimAccount *sub = m_store.Find(f.at(2));
     bool ok = false;
     const qint64 amount = f.at(3).toLongLong(&ok);
-    auto fail = [](const QString &why) { return QStringList{reply({"chargeaccount", "fail", why})}; };
-    if (!sub || sub->parent != a.name) {
-        return fail(QStringLiteral("没有这个子帐户!"));
-    }
-    if (!ok || amount <= 0) {
-        return fail(QStringLiteral("充值金额必须>0!"));
-    }
-    if (amount > a.balance) {
-        return fail(QStringLiteral("余额不足!"));
+    // The reply knows only "ok": a top-up the service refuses goes unanswered.
+    if (!sub || sub->parent != a.name || !ok || amount <= 0 || amount > a.balance) {
+        Log(QStringLiteral("充值被拒绝: %1 -> %2 (%3)").arg(a.name, f.at(2), f.at(3)));
+        return {};
     }
     const QDateTime now = Now();
     a.balance -= amount;
