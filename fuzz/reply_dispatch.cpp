@@ -6,16 +6,9 @@
 // Input: first byte picks the connection (bit 0), the rest is what the service sends.
 
 #include "fuzz_support.h"
-#include "retrieval/extraction_page.h"
-#include "retrieval/result_flow.h"
-#include "retrieval/segment_check_page.h"
-#include "service/account_page.h"
-#include "service/detail_page.h"
-#include "service/frm_login.h"
-#include "service/frm_reg.h"
-#include "service/frm_set_param.h"
+#include "retrieval/install_retrieval.h"
+#include "service/install_service.h"
 #include "service/service_link.h"
-#include "service/title_labels.h"
 #include "shell/main_window.h"
 
 #include <QApplication>
@@ -45,19 +38,11 @@ struct Program {
         ctx.BalancePort = 1;
         ctx.HttpPort = 1;
         ctx.FtpPort = 1;
-        link = new ServiceLink(ctx, main);
+        const ServiceSubsystem service = InstallService(*main);
+        InstallRetrieval(*main, service);
+        link = service.link;
         link->EndProgram = [this] { ++ends; };
         link->ProgramPath = QStringLiteral("/nonexistent/numberdesk");
-        auto *details = new DetailPage(ctx, *link, ctx.Panel6);
-        new AccountPage(ctx, *link, details, ctx.Panel5);
-        auto *check = new SegmentCheckPage(ctx, *link);
-        auto *extraction = new ExtractionPage(ctx, *link);
-        new ResultFlow(ctx, *link, *check, *extraction);
-        auto *login = new TFrmLogin(ctx, *link, main);
-        auto *reg = new TFrmReg(ctx, *link, login, main);
-        auto *contact = new TFrmSetParam(ctx, *link, main);
-        login->SetContactDialog(contact);
-        InstallLoginHooks(ctx, login, reg);
     }
 
     // Puts a fresh socket pair under the connection when it is not established.

@@ -138,9 +138,7 @@ void ResultFlow::FetchResult(const QString &chosenName, const QString &url, bool
 }
 
 void ResultFlow::Trace(const QString &text) {
-    if (m_ctx.Memo1) {
-        m_ctx.Memo1->appendPlainText(text);
-    }
+    m_ctx.session.Trace(text);
 }
 
 void ResultFlow::EmptyReply(const QStringList &fields) {
@@ -162,13 +160,10 @@ void ResultFlow::FilenameReply(const QStringList &fields) {
     ResultCount = Cmd::Field(fields, 2);
     // The charge is a 32-bit amount like every balance figure of the service; anything else
     // is refused rather than let the balance overflow.
-    m_ctx.Balance -= Cmd::IntField(fields, 3);
-    if (m_ctx.Label30) {
-        m_ctx.Label30->setText(QStringLiteral("余额：") + QString::number(m_ctx.Balance));
-    }
+    m_ctx.session.Charge(Cmd::IntField(fields, 3));
     if (RefuseWhileBusy()) {
         // Declined as the user would decline it, so the request ends here.
-        m_link.Send(Cmd::Refuse(m_ctx.UserName, m_ctx.UserPassword));
+        m_link.Send(Cmd::Refuse(m_ctx.session.UserName, m_ctx.session.UserPassword));
         m_ctx.SetBusy(false);
         return;
     }
@@ -176,7 +171,7 @@ void ResultFlow::FilenameReply(const QStringList &fields) {
     const QString chosen =
         Popup::SaveFile(m_ctx.PanMain, QFileInfo(proposed).fileName(), QStringLiteral("号码文件(*.txt)"));
     if (chosen.isEmpty()) {
-        m_link.Send(Cmd::Refuse(m_ctx.UserName, m_ctx.UserPassword));
+        m_link.Send(Cmd::Refuse(m_ctx.session.UserName, m_ctx.session.UserPassword));
         m_ctx.SetBusy(false);
         return;
     }
@@ -184,11 +179,11 @@ void ResultFlow::FilenameReply(const QStringList &fields) {
     SetStatus(pageLabels, QString::fromUtf8(PreparingText));
     m_extraction.SetReloadVisible(false);
     ResultFilePath = chosen;
-    FetchResult(chosen, ResultUrl(m_ctx.ServiceHost, m_ctx.HttpPort, m_ctx.UserName), false);
+    FetchResult(chosen, ResultUrl(m_ctx.ServiceHost, m_ctx.HttpPort, m_ctx.session.UserName), false);
 }
 
 void ResultFlow::NMHTTP1PacketRecvd(qint64 received, qint64 total) {
-    if (!m_ctx.LoggedIn) {
+    if (!m_ctx.session.LoggedIn) {
         return;
     }
     for (QLabel *label : StatusLabels()) {
@@ -200,7 +195,7 @@ void ResultFlow::NMHTTP1PacketRecvd(qint64 received, qint64 total) {
 }
 
 void ResultFlow::NMHTTP1Success() {
-    if (!m_ctx.LoggedIn) {
+    if (!m_ctx.session.LoggedIn) {
         return;
     }
     for (QProgressBar *bar : ProgressBars()) {
@@ -208,7 +203,7 @@ void ResultFlow::NMHTTP1Success() {
     }
     SetStatus(StatusLabels(), QStringLiteral("接收完成，共") + ResultCount + QStringLiteral("个号码!"));
     m_check.SetFiltersVisible(false);
-    m_link.Send(Cmd::End(m_ctx.UserName, m_ctx.UserPassword));
+    m_link.Send(Cmd::End(m_ctx.session.UserName, m_ctx.session.UserPassword));
     m_extraction.ComboBox1->setEditText(QString());
     m_extraction.LabOkCnt->hide();
     m_ctx.SetBusy(false);
@@ -226,7 +221,7 @@ void ResultFlow::LabReloadClick() {
         m_ctx.SetBusy(false); // nothing to fetch again: do not leave the page disabled
         return;
     }
-    StartResultDownload(ResultFilePath, ResultUrl(m_ctx.ServiceHost, m_ctx.HttpPort, m_ctx.UserName),
+    StartResultDownload(ResultFilePath, ResultUrl(m_ctx.ServiceHost, m_ctx.HttpPort, m_ctx.session.UserName),
                         [this](const QString &error) {
                             Trace(error);
                             for (QProgressBar *bar : ProgressBars()) {
@@ -257,12 +252,12 @@ void ResultFlow::StringGrid3DblClick() {
         return;
     }
     const QString chosen =
-        Popup::SaveFile(m_detailGrid, m_ctx.UserName + QLatin1Char('_') + stamp, QStringLiteral("号码文件(*.txt)"));
+        Popup::SaveFile(m_detailGrid, m_ctx.session.UserName + QLatin1Char('_') + stamp, QStringLiteral("号码文件(*.txt)"));
     if (chosen.isEmpty()) {
         return;
     }
     ResultCount = cell(4);
     QPointer<QTableWidget> grid = m_detailGrid;
-    StartResultDownload(chosen, HistoryUrl(m_ctx.ServiceHost, m_ctx.HttpPort, m_ctx.UserName, stamp),
+    StartResultDownload(chosen, HistoryUrl(m_ctx.ServiceHost, m_ctx.HttpPort, m_ctx.session.UserName, stamp),
                         [grid](const QString &error) { Popup::Error(grid, error); });
 }

@@ -39,6 +39,11 @@ AccountPage::AccountPage(MainContext &ctx, ServiceLink &link, DetailPage *detail
     BuildAccount();
     BuildCreate();
 
+    connect(&ctx.session, &Session::loginChanged, this, [this] {
+        if (m_ctx.session.LoggedIn) {
+            Label46->setText(QStringLiteral("贡献值：") + m_ctx.session.Contribution);
+        }
+    });
     link.On(QStringLiteral("queryaccount"), [this](const QStringList &f) { QueryAccountReply(f); });
     link.On(QStringLiteral("createaccount"), [this](const QStringList &f) { CreateAccountReply(f); });
     link.On(QStringLiteral("chargeaccount"), [this](const QStringList &f) { ChargeAccountReply(f); });
@@ -120,7 +125,7 @@ void AccountPage::QuerySubAccounts(const QString &filter) {
         return;
     }
     StringGrid::Clear(StringGrid2);
-    m_link.Send(Cmd::QueryAccount(m_ctx.UserName, m_ctx.UserPassword, filter));
+    m_link.Send(Cmd::QueryAccount(m_ctx.session.UserName, m_ctx.session.UserPassword, filter));
 }
 
 void AccountPage::LabQueryAccountClick() {
@@ -155,7 +160,7 @@ void AccountPage::LabCreateAccountClick() {
                                         {QStringLiteral("电子邮箱"), Edit26->text()}})) {
         return;
     }
-    m_link.Send(Cmd::CreateAccount(m_ctx.UserName, m_ctx.UserPassword, Edit22->text(), Edit25->text(),
+    m_link.Send(Cmd::CreateAccount(m_ctx.session.UserName, m_ctx.session.UserPassword, Edit22->text(), Edit25->text(),
                                    Edit26->text() + QLatin1Char('@') + CboEmail->currentText()));
     Edit22->clear();
     Edit25->clear();
@@ -181,11 +186,11 @@ void AccountPage::LabChargeAccountClick() {
         Popup::Info(this, QStringLiteral("充值金额必须>0!"));
         return;
     }
-    if (amount > m_ctx.Balance) {
+    if (amount > m_ctx.session.Balance()) {
         Popup::Info(this, QStringLiteral("余额不足!"));
         return;
     }
-    m_link.Send(Cmd::ChargeAccount(m_ctx.UserName, m_ctx.UserPassword, Edit13->text(), Edit15->text()));
+    m_link.Send(Cmd::ChargeAccount(m_ctx.session.UserName, m_ctx.session.UserPassword, Edit13->text(), Edit15->text()));
     Edit13->clear();
     Edit15->clear();
 }
@@ -199,7 +204,7 @@ void AccountPage::LabChangePasswordClick() {
             this, {{QStringLiteral("主帐户旧密码"), Edit17->text()}, {QStringLiteral("主帐户新密码"), Edit18->text()}})) {
         return;
     }
-    m_link.Send(Cmd::ChangePassword(m_ctx.UserName, Edit17->text(), Edit18->text()));
+    m_link.Send(Cmd::ChangePassword(m_ctx.session.UserName, Edit17->text(), Edit18->text()));
 }
 
 void AccountPage::LabMainDetailClick() {
@@ -236,10 +241,7 @@ void AccountPage::ChargeAccountReply(const QStringList &fields) {
         return;
     }
     const QString charged = Cmd::Field(fields, 2);
-    m_ctx.Balance -= Cmd::IntField(fields, 2);
-    if (m_ctx.Label30) {
-        m_ctx.Label30->setText(QStringLiteral("余额：") + QString::number(m_ctx.Balance));
-    }
+    m_ctx.session.Charge(Cmd::IntField(fields, 2));
     QuerySubAccounts(QString());
     Edit13->clear();
     Edit14->clear();
@@ -253,7 +255,7 @@ void AccountPage::ChangePasswordReply(const QStringList &fields) {
     }
     // The new password is taken before the box: the balance poll and every command sent
     // while the box is open must already carry it.
-    m_ctx.UserPassword = Edit18->text();
+    m_ctx.session.UserPassword = Edit18->text();
     Popup::Info(this, QStringLiteral("主帐户密码修改成功!"));
     Edit17->clear();
     Edit18->clear();

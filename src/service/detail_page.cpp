@@ -107,13 +107,13 @@ DetailPage::DetailPage(MainContext &ctx, ServiceLink &link, QWidget *panel)
 }
 
 void DetailPage::ShowMainDetail() {
-    DetailAccount = m_ctx.UserName;
+    DetailAccount = m_ctx.session.UserName;
     StringGrid::Clear(StringGrid3);
     if (m_panel) {
         m_panel->show();
         m_panel->raise();
     }
-    m_link.Send(Cmd::QueryDetail(m_ctx.UserName, m_ctx.UserPassword, DetailAccount, QString(), QString(),
+    m_link.Send(Cmd::QueryDetail(m_ctx.session.UserName, m_ctx.session.UserPassword, DetailAccount, QString(), QString(),
                                  QDate::currentDate().toString(kDateFormat), QString()));
 }
 
@@ -121,7 +121,7 @@ void DetailPage::LabQueryDetailClick() {
     StringGrid::Clear(StringGrid3);
     const QString first = XP_CheckBox1->isChecked() ? DateTimePicker1->date().toString(kDateFormat) : QString();
     const QString last = XP_CheckBox2->isChecked() ? DateTimePicker2->date().toString(kDateFormat) : QString();
-    m_link.Send(Cmd::QueryDetail(m_ctx.UserName, m_ctx.UserPassword, DetailAccount, Edit23->text(), Edit24->text(),
+    m_link.Send(Cmd::QueryDetail(m_ctx.session.UserName, m_ctx.session.UserPassword, DetailAccount, Edit23->text(), Edit24->text(),
                                  first, last));
 }
 
@@ -140,7 +140,7 @@ void DetailPage::LabPrintClick() {
 
 void DetailPage::LabZeroClick() {
     if (Popup::Ask(this, QStringLiteral("确定要清零吗？"))) {
-        m_link.Send(Cmd::Zero(m_ctx.UserName, m_ctx.UserPassword));
+        m_link.Send(Cmd::Zero(m_ctx.session.UserName, m_ctx.session.UserPassword));
     }
 }
 

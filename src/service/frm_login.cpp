@@ -153,68 +153,16 @@ void TFrmLogin::LoginReply(const QStringList &fields) {
     if (result != QLatin1String("ok")) {
         return;
     }
-    // Each step reads its own fields, so a short reply stops at the step that lacks one.
-    if (m_ctx.LabReg) {
-        m_ctx.LabReg->hide();
-        if (QWidget *strip = m_ctx.LabReg->parentWidget()) {
-            if (auto *separator = strip->findChild<QLabel *>(QStringLiteral("Label7"), Qt::FindDirectChildrenOnly)) {
-                separator->hide();
-            }
-        }
-    }
-    if (m_ctx.LabLogin) {
-        m_ctx.LabLogin->hide();
-    }
-    if (m_ctx.Label29) {
-        m_ctx.Label29->setText(QStringLiteral("当前用户：") + Cmd::Field(fields, 2));
-    }
-    m_ctx.Balance = Cmd::IntField(fields, 4);
-    if (m_ctx.Label30) {
-        m_ctx.Label30->setText(QStringLiteral("余额：") + Cmd::Field(fields, 4));
-    }
-    const QString contribution = Cmd::Field(fields, 6);
-    if (m_ctx.Panel5) {
-        if (auto *label = m_ctx.Panel5->findChild<QLabel *>(QStringLiteral("Label46"))) {
-            label->setText(QStringLiteral("贡献值：") + contribution);
-        }
-    }
-    m_ctx.AdminFlag = Cmd::Field(fields, 7);
-    const QString mobile = Cmd::Field(fields, 8);
-    if (m_setParam) {
-        m_setParam->Edit1->setText(mobile);
-    }
-    const QString email = Cmd::Field(fields, 9);
-    if (m_setParam && !email.isEmpty()) {
-        // Without "@" the address is all local part and the domain list keeps its choice.
-        const QStringList parts = SplitText(email, QStringLiteral("@"));
-        m_setParam->Edit2->setText(parts.at(0));
-        if (parts.size() > 1) {
-            SelectEmailDomain(m_setParam->CboEmail, parts.at(1));
-        }
-    }
-    m_ctx.UserName = Cmd::Field(fields, 2);
-    m_ctx.UserPassword = Cmd::Field(fields, 3);
-    if (m_ctx.Label24) {
-        m_ctx.Label24->setText(QStringLiteral("已登陆服务器!"));
-        m_ctx.Label24->setStyleSheet(QStringLiteral("color: white;"));
-    }
+    // The whole reply is read first: a reply that lacks a field changes nothing.
+    const Cmd::LoginOk reply = Cmd::ParseLoginOk(fields);
     m_ctx.SetBusy(false);
-    m_ctx.LoggedIn = true;
+    // The session tells the frame, the account page and the contact dialog, which show it.
+    m_ctx.session.ApplyLogin(reply);
     m_link.OpenBalanceChannel();
-    if (m_ctx.LabBackground) {
-        m_ctx.LabBackground->hide();
-    }
-    if (m_ctx.Panel1) {
-        m_ctx.Panel1->setEnabled(true);
-    }
-    if (m_ctx.Panel5) {
-        m_ctx.Panel5->setEnabled(true);
-    }
-    m_ctx.NotifyLogin();
     accept();
-    if (Cmd::Field(fields, 10) == QLatin1String("1")) {
+    if (reply.resultPending) {
         m_ctx.SetBusy(true);
-        m_link.Send(Cmd::LastQuery(m_ctx.UserName, m_ctx.UserPassword));
+        m_link.Send(Cmd::LastQuery(m_ctx.session.UserName, m_ctx.session.UserPassword));
     }
 }
 

@@ -23,7 +23,6 @@ public:
     TFrmLogin(MainContext &ctx, ServiceLink &link, QWidget *parent = nullptr);
 
     // The contact-details dialog that a successful login fills.
-    void SetContactDialog(TFrmSetParam *dialog) { m_setParam = dialog; }
 
     // Draws a new code into Image2 and keeps it in VerificationCode.
     void DrawVerificationCode();
@@ -51,6 +50,5 @@ private:
 
     MainContext &m_ctx;
     ServiceLink &m_link;
-    TFrmSetParam *m_setParam = nullptr;
     QRandomGenerator m_random;
 };

@@ -1,6 +1,7 @@
 #include "service/frm_set_param.h"
 
 #include "common/prompter.h"
+#include "service/email_domains.h"
 #include "service/form_parts.h"
 #include "service/protocol.h"
 #include "service/service_link.h"
@@ -43,6 +44,7 @@ TFrmSetParam::TFrmSetParam(MainContext &ctx, ServiceLink &link, QWidget *parent)
     connect(OkButton, &SkinButton::clicked, this, &TFrmSetParam::LabOkClick);
     CloseButton = SkinButton::create(this, QStringLiteral("Close"), QStringLiteral("关   闭"), QRect(150, 196, 82, 24));
     connect(CloseButton, &SkinButton::clicked, this, &TFrmSetParam::LabCloseClick);
+    connect(&ctx.session, &Session::loginChanged, this, &TFrmSetParam::ShowAccountContact);
 
     link.On(QStringLiteral("setparam"), [this](const QStringList &fields) { SetParamReply(fields); });
     CenterOnScreen(this);
@@ -57,8 +59,24 @@ void TFrmSetParam::LabOkClick() {
             this, {{QStringLiteral("手机号码"), Edit1->text()}, {QStringLiteral("电子邮箱"), Edit2->text()}})) {
         return;
     }
-    m_link.Send(Cmd::SetParam(m_ctx.UserName, m_ctx.UserPassword, Edit1->text(),
+    m_link.Send(Cmd::SetParam(m_ctx.session.UserName, m_ctx.session.UserPassword, Edit1->text(),
                               Edit2->text() + QLatin1Char('@') + CboEmail->currentText()));
+}
+
+void TFrmSetParam::ShowAccountContact() {
+    const Session &session = m_ctx.session;
+    if (!session.LoggedIn) {
+        return;
+    }
+    Edit1->setText(session.Mobile);
+    if (!session.Email.isEmpty()) {
+        // Without "@" the address is all local part and the domain list keeps its choice.
+        const Cmd::EmailParts parts = Cmd::SplitEmail(session.Email);
+        Edit2->setText(parts.local);
+        if (session.Email.contains(QLatin1Char('@'))) {
+            SelectEmailDomain(CboEmail, parts.domain);
+        }
+    }
 }
 
 void TFrmSetParam::LabCloseClick() {

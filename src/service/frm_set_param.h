@@ -20,6 +20,8 @@ public:
     void LabOkClick();
     void LabCloseClick();
     void SetParamReply(const QStringList &fields);
+    // After a login: the account's mobile number and e-mail address as the service has them.
+    void ShowAccountContact();
 
     QLabel *Image1, *Label3, *Label1, *Label2, *Label7, *Label4, *Label5;
     QLineEdit *Edit1, *Edit2;

@@ -6,14 +6,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEvent>
 #include <QFileInfo>
-#include <QLabel>
-#include <QPlainTextEdit>
 #include <QProcess>
 #include <QTcpSocket>
 #include <QTimer>
-#include <QWidget>
 
 #include <cstdio>
 #include <cstdlib>
@@ -52,16 +48,11 @@ ServiceLink::ServiceLink(MainContext &ctx, QObject *parent) : QObject(parent), m
 
     On(QStringLiteral("advert"), [this](const QStringList &f) { AdvertReply(f); });
     On(QStringLiteral("close"), [this](const QStringList &f) { CloseReply(f); });
-
-    if (m_ctx.Image5) {
-        m_ctx.Image5->setToolTip(QStringLiteral("刷新余额"));
-        m_ctx.Image5->installEventFilter(this);
-    }
 }
 
 ServiceLink::~ServiceLink() {
     m_closed = true;
-    // The frame's labels may already be gone: no socket signal may reach a reaction now.
+    // The windows may already be gone: no socket signal may reach a reaction now.
     ClientSocket1->disconnect(this);
     ClientSocket2->disconnect(this);
     ClientSocket1->abort();
@@ -143,11 +134,7 @@ void ServiceLink::On(const QString &word, Reaction reaction) {
 }
 
 void ServiceLink::PollBalance() {
-    SendBalance(Cmd::Money(m_ctx.UserName, m_ctx.UserPassword));
-}
-
-void ServiceLink::Image5Click() {
-    SendBalance(Cmd::Money(m_ctx.UserName, m_ctx.UserPassword));
+    SendBalance(Cmd::Money(m_ctx.session.UserName, m_ctx.session.UserPassword));
 }
 
 void ServiceLink::CloseConnections() {
@@ -156,29 +143,22 @@ void ServiceLink::CloseConnections() {
     ClientSocket2->close();
 }
 
-void ServiceLink::SetState(const QString &text, const QString &colour) {
-    if (m_ctx.Label24) {
-        m_ctx.Label24->setText(text);
-        m_ctx.Label24->setStyleSheet(QStringLiteral("color: %1;").arg(colour));
-    }
-}
-
 void ServiceLink::ClientSocket1Connect() {
     Send(Cmd::Advert(m_ctx.ProtocolVersion));
-    SetState(QStringLiteral("已连接服务器!"), QStringLiteral("white"));
+    m_ctx.session.SetConnection(Session::Link::Connected);
     if (!Timer3->isActive()) {
         Timer3->start();
     }
 }
 
 void ServiceLink::ClientSocket1Disconnect() {
-    SetState(QStringLiteral("服务器已断开!"), QStringLiteral("yellow"));
+    m_ctx.session.SetConnection(Session::Link::Disconnected);
 }
 
 void ServiceLink::ClientSocket1Error(int socketError) {
     // Every error is absorbed; only a refused connection shows in the status line.
     if (socketError == QAbstractSocket::ConnectionRefusedError) {
-        SetState(QStringLiteral("连接服务器失败!"), QStringLiteral("yellow"));
+        m_ctx.session.SetConnection(Session::Link::Refused);
     }
 }
 
@@ -189,7 +169,7 @@ void ServiceLink::Timer2Timer() {
     if (!IsConnected()) {
         ConnectServiceSocket();
     }
-    if (m_ctx.LoggedIn && ClientSocket2->state() != QAbstractSocket::ConnectedState) {
+    if (m_ctx.session.LoggedIn && ClientSocket2->state() != QAbstractSocket::ConnectedState) {
         OpenBalanceChannel();
     }
 }
@@ -217,8 +197,8 @@ void ServiceLink::ClientSocket1Read() {
 void ServiceLink::DispatchMessage(const QString &text) {
     const QStringList fields = Cmd::SplitReply(text);
     const QString &word = fields.first();
-    if (text != QLatin1String("#") && word != QLatin1String("number") && m_ctx.Memo1) {
-        m_ctx.Memo1->appendPlainText(text);
+    if (text != QLatin1String("#") && word != QLatin1String("number")) {
+        m_ctx.session.Trace(text);
     }
     const auto it = m_reactions.constFind(word);
     if (it == m_reactions.constEnd()) {
@@ -237,9 +217,9 @@ void ServiceLink::RunGuarded(const std::function<void()> &step) {
     try {
         step();
     } catch (const Cmd::MalformedReply &e) {
-        Popup::Error(m_ctx.MainWindow, e.message());
+        Popup::Error(nullptr, e.message());
     } catch (const std::exception &e) {
-        Popup::Error(m_ctx.MainWindow, QString::fromUtf8(e.what()));
+        Popup::Error(nullptr, QString::fromUtf8(e.what()));
     }
 }
 
@@ -266,18 +246,13 @@ void ServiceLink::MoneyReply(const QStringList &fields) {
         EndProgram();
         return;
     }
-    m_ctx.Balance = Cmd::ToInt(value);
-    if (m_ctx.Label30) {
-        m_ctx.Label30->setText(QStringLiteral("余额：") + QString::number(m_ctx.Balance));
-    }
+    m_ctx.session.SetBalance(Cmd::ToInt(value));
 }
 
 void ServiceLink::AdvertReply(const QStringList &fields) {
     const QString indicator = Cmd::Field(fields, 2);
     if (indicator.isEmpty()) {
-        if (m_ctx.Label43) {
-            m_ctx.Label43->setText(QStringLiteral("(已是最新版本)"));
-        }
+        Q_EMIT upToDate();
         return;
     }
     // The service demands an update: hand over to the updater and end.
@@ -288,25 +263,13 @@ void ServiceLink::AdvertReply(const QStringList &fields) {
     const QString folder = QDir::toNativeSeparators(program.absolutePath() + QLatin1Char('/'));
     const QString updater = folder + QStringLiteral("up");
     if (!QProcess::startDetached(updater, {program.fileName()}, folder)) {
-        Popup::Error(m_ctx.MainWindow, QStringLiteral("无法启动升级程序: ") + updater);
+        Popup::Error(nullptr, QStringLiteral("无法启动升级程序: ") + updater);
     }
-    if (m_ctx.MainWindow) {
-        m_ctx.MainWindow->hide();
-        m_ctx.MainWindow->close();
-    }
+    Q_EMIT closeRequested();
     CloseConnections();
     EndProgram();
 }
 
 void ServiceLink::CloseReply(const QStringList &) {
-    if (m_ctx.MainWindow) {
-        m_ctx.MainWindow->close();
-    }
-}
-
-bool ServiceLink::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == m_ctx.Image5 && event->type() == QEvent::MouseButtonRelease) {
-        Image5Click();
-    }
-    return QObject::eventFilter(watched, event);
+    Q_EMIT closeRequested();
 }

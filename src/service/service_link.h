@@ -14,7 +14,9 @@ class QTcpSocket;
 class QTimer;
 
 // The two connections to the service: the service connection (commands and their
-// replies) and the balance channel (the balance poll). Owns the reply dispatcher: every
+// replies) and the balance channel (the balance poll). It shows nothing itself: the
+// session carries the connection state, the balance and the trace of replies, and the
+// frame is asked through the signals below. Owns the reply dispatcher: every
 // read notification is one message, split at ";" and handed by its first field to the
 // reactions registered with On(). Also reacts itself to the replies that belong to the
 // connection: the version check ("advert"), "close" and the balance channel's "money".
@@ -40,10 +42,9 @@ public:
     void On(const QString &word, Reaction reaction);
     bool IsConnected() const;
 
-    // The clock tick's balance poll: "money," on the balance channel when it is open.
+    // The clock tick's balance poll (and the balance refresh icon): "money," on the
+    // balance channel when it is open.
     void PollBalance();
-    // The balance refresh icon.
-    void Image5Click();
     // First close step of the main window: both connections closed, no more reconnects.
     void CloseConnections();
 
@@ -80,12 +81,14 @@ public:
     void DispatchBalanceMessage(const QString &text);
 
 Q_SIGNALS:
+    // The version check found nothing to update.
+    void upToDate();
+    // The service ends the program ("close", or an update it demands): the main window
+    // hides and closes.
+    void closeRequested();
     // A message has been dispatched: every reaction to it has returned.
     void messageHandled(const QString &text);
     void balanceMessageHandled(const QString &text);
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void ConnectServiceSocket();
@@ -93,7 +96,6 @@ private:
     void CloseReply(const QStringList &fields);
     void MoneyReply(const QStringList &fields);
     void RunGuarded(const std::function<void()> &step);
-    void SetState(const QString &text, const QString &colour);
 
     MainContext &m_ctx;
     QHash<QString, QList<Reaction>> m_reactions;

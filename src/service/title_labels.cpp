@@ -48,7 +48,7 @@ bool TitleLabels::eventFilter(QObject *watched, QEvent *event) {
 
 void InstallLoginHooks(MainContext &ctx, TFrmLogin *login, TFrmReg *reg) {
     ctx.ShowLogin = [&ctx, login] {
-        if (!ctx.LoggedIn) {
+        if (!ctx.session.LoggedIn) {
             Popup::Exec(login);
         }
     };

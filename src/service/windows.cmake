@@ -9,6 +9,7 @@ target_sources(nd_service PRIVATE
     frm_login.cpp frm_login.h
     frm_reg.cpp frm_reg.h
     frm_set_param.cpp frm_set_param.h
+    install_service.cpp install_service.h
     string_grid.cpp string_grid.h
     title_labels.cpp title_labels.h
     verification_code.cpp verification_code.h

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include "service/session.h"
+
 #include <functional>
 
 class QLabel;
@@ -31,12 +33,8 @@ public:
     int BalancePort = 2010;
     int HttpPort = 8080;
 
-    // Account state.
-    bool LoggedIn = false;
-    QString UserName;
-    QString UserPassword;
-    QString AdminFlag;
-    qint64 Balance = 0;
+    // Account and connection state, with the signals every window listens to.
+    Session session;
 
     // Frame controls (owned by the main window).
     QWidget *MainWindow = nullptr;
@@ -82,10 +80,8 @@ public:
     std::function<void()> ShowWebPanels;    // first showing of the main window
 
     // Busy state: the page area takes no input while a request is outstanding.
-    void SetBusy(bool busy);
-    // Called after a login changed the account state: lifts the page gating.
-    void NotifyLogin() { Q_EMIT loginChanged(); }
+    void SetBusy(bool busy) { Q_EMIT busyChanged(busy); }
 
 Q_SIGNALS:
-    void loginChanged();
+    void busyChanged(bool busy);
 };

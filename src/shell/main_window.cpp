@@ -80,7 +80,14 @@ TFrmMain::TFrmMain(QWidget *parent) : QWidget(parent, Qt::FramelessWindowHint | 
 
     Timer1->start();
     Timer4->start();
-    connect(m_ctx, &MainContext::loginChanged, this, &TFrmMain::ApplyLoginState);
+    // The frame paints the account and connection state it shows, whoever changed it.
+    const Session &session = m_ctx->session;
+    connect(&session, &Session::loginChanged, this, &TFrmMain::ApplyLoginState);
+    connect(&session, &Session::balanceChanged, this,
+            [this](const QString &shown) { Label30->setText(QStringLiteral("余额：") + shown); });
+    connect(&session, &Session::connectionStateChanged, this, &TFrmMain::ShowConnectionState);
+    connect(&session, &Session::traced, Memo1, &QPlainTextEdit::appendPlainText);
+    connect(m_ctx, &MainContext::busyChanged, PanMain, [this](bool busy) { PanMain->setEnabled(!busy); });
     ApplyLoginState();
     CenterOnScreen(this);
 }
@@ -198,6 +205,8 @@ void TFrmMain::BuildMainArea() {
     Label30 = status(QStringLiteral("Label30"), QStringLiteral("余额:0"), QRect(555, 2, 190, 20));
     Image5 = MakeImage(PanMain, QStringLiteral("Image5"), QRect(760, 3, 18, 18));
     Image5->setCursor(Qt::PointingHandCursor);
+    Image5->setToolTip(QStringLiteral("刷新余额"));
+    Image5->installEventFilter(this);
 
     const QRect pageArea(9, 24, 781, 430);
     auto page = [this, &pageArea](const QString &name) {
@@ -316,7 +325,7 @@ void TFrmMain::SwitchPage(int page) {
     m_visiblePage = page;
     SetToolbarPictures(page == 0, page == 2, page == 1, page == 3);
     ShowPagePanels(page == 0, page == 2, page == 1, page == 3);
-    if (page != 2 && !m_ctx->LoggedIn && m_ctx->ShowLogin) {
+    if (page != 2 && !m_ctx->session.LoggedIn && m_ctx->ShowLogin) {
         m_ctx->ShowLogin();
     }
 }
@@ -327,13 +336,56 @@ void TFrmMain::LabButton2Click() { SwitchPage(2); }
 void TFrmMain::LabButton3Click() { SwitchPage(3); }
 
 void TFrmMain::ApplyLoginState() {
-    Panel1->setEnabled(m_ctx->LoggedIn);
-    Panel5->setEnabled(m_ctx->LoggedIn);
-    LabBackground->setVisible(!m_ctx->LoggedIn);
-    if (!m_ctx->LoggedIn) {
+    const Session &session = m_ctx->session;
+    Panel1->setEnabled(session.LoggedIn);
+    Panel5->setEnabled(session.LoggedIn);
+    LabBackground->setVisible(!session.LoggedIn);
+    if (!session.LoggedIn) {
         LabBackground->raise();
+        return;
+    }
+    // Logged in: the title strip's sign-up and login links go, the user is named.
+    for (QLabel *link : {LabReg, Label7, LabLogin}) {
+        link->hide();
+    }
+    Label29->setText(QStringLiteral("当前用户：") + session.UserName);
+}
+
+void TFrmMain::ShowConnectionState(Session::Link state) {
+    struct Shown {
+        const char *text;
+        const char *colour;
+    };
+    Shown shown{"", "white"};
+    switch (state) {
+    case Session::Link::Unknown:
+        break;
+    case Session::Link::Connected:
+        shown = {"已连接服务器!", "white"};
+        break;
+    case Session::Link::Disconnected:
+        shown = {"服务器已断开!", "yellow"};
+        break;
+    case Session::Link::Refused:
+        shown = {"连接服务器失败!", "yellow"};
+        break;
+    case Session::Link::LoggedIn:
+        shown = {"已登陆服务器!", "white"};
+        break;
+    }
+    Label24->setText(QString::fromUtf8(shown.text));
+    Label24->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(shown.colour)));
+}
+
+void TFrmMain::CloseSplash() {
+    if (Splash) {
+        Splash->Timer1->stop();
+        Splash->hide();
+        Splash->close();
     }
 }
+
+void TFrmMain::ShowUpToDate() { Label43->setText(QStringLiteral("(已是最新版本)")); }
 
 QString TFrmMain::ClockText(const QDateTime &when) {
     return QLocale().toString(when.date(), QLocale::LongFormat) + QLatin1Char(' ') +
@@ -372,7 +424,7 @@ void TFrmMain::keyPressEvent(QKeyEvent *event) {
         }
         return;
     }
-    if (key == Qt::Key_A && m_ctx->AdminFlag == QLatin1String("1")) {
+    if (key == Qt::Key_A && m_ctx->session.AdminFlag == QLatin1String("1")) {
         if (Popup::Ask(this, QStringLiteral("是否启动广告管理程序？"))) {
             PanMain->setEnabled(false);
             if (m_ctx->OpenAdvertAdmin) {
@@ -391,10 +443,7 @@ void TFrmMain::showEvent(QShowEvent *event) {
         return;
     }
     m_shown = true;
-    if (Splash) {
-        Splash->Timer1->stop();
-        Splash->close();
-    }
+    CloseSplash();
     if (m_ctx->ShowWebPanels) {
         m_ctx->ShowWebPanels();
     }
@@ -427,12 +476,14 @@ bool TFrmMain::eventFilter(QObject *watched, QEvent *event) {
             m_ctx->OpenCustomerService();
         }
     } else if (event->type() == QEvent::MouseButtonRelease) {
-        if (watched == LabBackground && !m_ctx->LoggedIn && m_ctx->ShowLogin) {
+        if (watched == LabBackground && !m_ctx->session.LoggedIn && m_ctx->ShowLogin) {
             m_ctx->ShowLogin();
         } else if (watched == LabLogin && m_ctx->ShowLogin) {
             m_ctx->ShowLogin();
         } else if (watched == LabReg && m_ctx->ShowRegister) {
             m_ctx->ShowRegister();
+        } else if (watched == Image5 && m_ctx->PollBalance) {
+            m_ctx->PollBalance(); // "刷新余额": the balance poll, at once
         }
     }
     return QWidget::eventFilter(watched, event);

@@ -50,6 +50,12 @@ public:
     QTimer *Timer1, *Timer2, *Timer3, *Timer4;
     TFrmLoading *Splash = nullptr;
 
+    // What the service connection asks of the frame.
+    void ShowConnectionState(Session::Link state);
+    void ShowUpToDate();
+    // Stops, hides and closes the splash window, when there is one.
+    void CloseSplash();
+
     // The clock tick: date and time, balance poll, the blinking customer-service link.
     void Timer1Timer();
     // The text the clock shows for `when`.

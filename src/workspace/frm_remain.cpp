@@ -204,7 +204,7 @@ void TFrmRemain::ExportInBatches() {
     const QString folder = BatchFolder(GetDesktopPath());
     qint64 written = 0;
     QString error;
-    if (!ExportBatches(m_page.Numbers, folder, m_page.ctx.UserName, perFile, limit, &written, &error)) {
+    if (!ExportBatches(m_page.Numbers, folder, m_page.ctx.session.UserName, perFile, limit, &written, &error)) {
         Popup::Error(this, error);
         return;
     }

@@ -72,8 +72,8 @@ void TestExternalLink::init() {
     m_ini = new IniFile(m_dir->filePath(QStringLiteral("program/config.ini")));
     m_main = new TFrmMain;
     m_main->context().Settings = m_ini;
-    m_main->context().LoggedIn = true; // the account page takes input only after a login
-    m_main->context().NotifyLogin();
+    m_main->context().session.LoggedIn = true; // the account page takes input only after a login
+    m_main->context().session.NotifyLogin();
     m_promotion = new PromotionPanel(m_main->context());
     m_promotion->ProgramFolderPath = m_dir->filePath(QStringLiteral("program"));
     m_promotion->LinkGroup->ProgramFolderPath = m_promotion->ProgramFolderPath;

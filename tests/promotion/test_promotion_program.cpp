@@ -30,8 +30,8 @@ void TestPromotionProgram::customerServiceLinkWithoutNumber() {
     QVERIFY(prompter.saw(QStringLiteral("请电话联系客服!")));
     if (qEnvironmentVariableIsSet("ND_SCREENSHOTS")) {
         MainContext &ctx = body.FrmMain->context();
-        ctx.LoggedIn = true;
-        ctx.NotifyLogin();
+        ctx.session.LoggedIn = true;
+        ctx.session.NotifyLogin();
         body.FrmMain->LabButton3Click();
         body.FrmMain->grab().save(qEnvironmentVariable("ND_SCREENSHOTS") + QStringLiteral("/account_page.png"));
     }
@@ -45,7 +45,7 @@ void TestPromotionProgram::adminKeyOpensFreshAdministration() {
     ProgramBody body;
     MainContext &ctx = body.FrmMain->context();
     ctx.FtpPort = server.port();
-    ctx.AdminFlag = QStringLiteral("1");
+    ctx.session.AdminFlag = QStringLiteral("1");
 
     QStringList listed;
     QPointer<QDialog> first;

@@ -78,7 +78,7 @@ void TestFtpFaults::serverVanishesDuringUpload() {
     RetrievalRig rig;
     QVERIFY(rig.connected());
     rig.ctx->FtpPort = ftp.port();
-    const qint64 balance = rig.ctx->Balance;
+    const qint64 balance = rig.ctx->session.Balance();
     rig.prompter.fileNames.enqueue(WriteNumbers(rig, 100000)); // 1.3 MB: about 20 s at that rate
     rig.check->LabFuncBtn3Click();
     QProgressBar *bar = rig.check->ProgressBar2;
@@ -89,7 +89,7 @@ void TestFtpFaults::serverVanishesDuringUpload() {
     QVERIFY(!bar->isVisible());
     QVERIFY(rig.check->FiltersButton->hit()->isHidden());
     QVERIFY(!rig.service.got(QStringLiteral("filterfile,")));
-    QCOMPARE(rig.ctx->Balance, balance);
+    QCOMPARE(rig.ctx->session.Balance(), balance);
 }
 
 QTEST_MAIN(TestFtpFaults)

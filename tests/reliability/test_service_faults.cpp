@@ -17,7 +17,7 @@ QByteArray Result() {
 bool StartCheck(RetrievalRig &rig) {
     rig.check->List.AppendSegmentRow(QStringLiteral("1390200"));
     rig.check->List.AppendSegmentRow(QStringLiteral("1390201"));
-    rig.ctx->Balance = 20000;
+    rig.ctx->session.SetBalance(20000);
     rig.extraction->ComboBox1->setEditText(QStringLiteral("移动"));
     QTest::mouseClick(rig.check->ApplyButton->hit(), Qt::LeftButton);
     const bool sent = QTest::qWaitFor([&] { return rig.service.got(QStringLiteral("query7,")); });
@@ -65,7 +65,7 @@ void TestServiceFaults::closedInTheMiddleOfAReply() {
     QVERIFY(QTest::qWaitFor([&] { return rig.ctx->Label24->text() == QStringLiteral("服务器已断开!"); }));
     // Half a reply charges nothing, asks for no file and fetches nothing.
     QVERIFY(rig.prompter.texts(QStringLiteral("save")).isEmpty());
-    QCOMPARE(rig.ctx->Balance, qint64(20000));
+    QCOMPARE(rig.ctx->session.Balance(), qint64(20000));
     QVERIFY(rig.http.requested.isEmpty());
     QCOMPARE(rig.ctx->PanMain->isEnabled(), requestEnds);
     const QStringList infos = rig.prompter.texts(QStringLiteral("information"));
@@ -84,7 +84,7 @@ void TestServiceFaults::closedInTheMiddleOfAReply() {
     QVERIFY(QTest::qWaitFor([&] { return rig.service.got(QStringLiteral("end,bob,secret,")); }));
     QCOMPARE(RetrievalRig::read(chosen + QStringLiteral(".txt")), Result());
     QCOMPARE(rig.check->Label44->text(), QStringLiteral("接收完成，共3个号码!"));
-    QCOMPARE(rig.ctx->Balance, qint64(19500));
+    QCOMPARE(rig.ctx->session.Balance(), qint64(19500));
     QVERIFY(rig.ctx->PanMain->isEnabled());
 }
 
@@ -129,7 +129,7 @@ void TestServiceFaults::chargeOutsideTheBalanceRange() {
     rig.service.socket->write("filename;r.txt;3;" + charge);
     QVERIFY(handled.wait());
     QCOMPARE(rig.prompter.texts(QStringLiteral("error")).size(), errors + 1);
-    QCOMPARE(rig.ctx->Balance, qint64(20000));
+    QCOMPARE(rig.ctx->session.Balance(), qint64(20000));
     QVERIFY(rig.prompter.texts(QStringLiteral("save")).isEmpty());
     QVERIFY(rig.ctx->PanMain->isEnabled());
 }
@@ -150,14 +150,14 @@ void TestServiceFaults::malformedReplyEndsTheRequest() {
     QFETCH(QString, reply);
     RetrievalRig rig;
     QVERIFY(rig.connected());
-    rig.ctx->Balance = 20000;
+    rig.ctx->session.SetBalance(20000);
     rig.ctx->SetBusy(true);
     QSignalSpy handled(rig.link, &ServiceLink::messageHandled);
     rig.reply(reply);
     QVERIFY(handled.wait());
     QCOMPARE(rig.prompter.texts(QStringLiteral("error")).size(), 1);
     QVERIFY(rig.ctx->PanMain->isEnabled());
-    QCOMPARE(rig.ctx->Balance, qint64(20000));
+    QCOMPARE(rig.ctx->session.Balance(), qint64(20000));
     QVERIFY(rig.prompter.texts(QStringLiteral("save")).isEmpty());
 }
 

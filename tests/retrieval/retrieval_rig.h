@@ -95,10 +95,10 @@ struct RetrievalRig {
         ctx->ServicePort = service.port();
         ctx->BalancePort = balance.port();
         ctx->HttpPort = http.serverPort();
-        ctx->LoggedIn = true;
-        ctx->UserName = QStringLiteral("bob");
-        ctx->UserPassword = QStringLiteral("secret");
-        ctx->Balance = 1000000;
+        ctx->session.LoggedIn = true;
+        ctx->session.UserName = QStringLiteral("bob");
+        ctx->session.UserPassword = QStringLiteral("secret");
+        ctx->session.SetBalance(1000000);
         link = new ServiceLink(*ctx, frame.get());
         link->EndProgram = [] {};
         check = new SegmentCheckPage(*ctx, *link);
@@ -109,7 +109,7 @@ struct RetrievalRig {
         manual = new TFrmManual(check->List, frame.get());
         check->FrmSection = section;
         check->FrmManual = manual;
-        ctx->NotifyLogin();
+        ctx->session.NotifyLogin();
         if (startLink) {
             link->Start();
         }

@@ -37,7 +37,7 @@ void TestFileCheck::uploadThenCheck() {
     rig.ctx->FtpPort = ftp.port();
     SegmentCheckPage *page = rig.check;
     const QString first = writeLines(rig, QStringLiteral("first.txt"), 1000);
-    rig.ctx->Balance = 1000;
+    rig.ctx->session.SetBalance(1000);
     rig.prompter.fileNames.enqueue(first);
     QTest::mouseClick(page->FuncBtn3->hit(), Qt::LeftButton);
     QCOMPARE(rig.prompter.texts(QStringLiteral("open")), QStringList{QCoreApplication::applicationDirPath()});
@@ -101,7 +101,7 @@ void TestFileCheck::refusedBeforeUpload() {
     } else {
         path = writeLines(rig, QStringLiteral("lines.txt"), lines);
     }
-    rig.ctx->Balance = balance;
+    rig.ctx->session.SetBalance(balance);
     rig.prompter.fileNames.enqueue(path);
     rig.check->LabFuncBtn3Click();
     QCOMPARE(rig.prompter.texts(QStringLiteral("information")), QStringList{message});
@@ -115,7 +115,7 @@ void TestFileCheck::failedUpload() {
     closed.listen(QHostAddress::LocalHost, 0);
     rig.ctx->FtpPort = closed.serverPort();
     closed.close();
-    rig.ctx->Balance = 10;
+    rig.ctx->session.SetBalance(10);
     rig.prompter.fileNames.enqueue(writeLines(rig, QStringLiteral("x.txt"), 3));
     rig.check->LabFuncBtn3Click();
     QVERIFY(QTest::qWaitFor(

@@ -47,7 +47,7 @@ void TestResultDownload::checkDownloadsIntoChosenFile() {
     rig.http.routes.insert("/Zunta/bob.txt", {200, result()});
     rig.check->List.AppendSegmentRow(QStringLiteral("1390200"));
     rig.check->List.AppendSegmentRow(QStringLiteral("1390201"));
-    rig.ctx->Balance = 20000;
+    rig.ctx->session.SetBalance(20000);
     rig.check->SetFiltersVisible(true);
     rig.extraction->ComboBox1->setEditText(QStringLiteral("移动"));
 
@@ -69,7 +69,7 @@ void TestResultDownload::checkDownloadsIntoChosenFile() {
 
     QCOMPARE(rig.prompter.lastProposed, QStringLiteral("result.txt"));
     QCOMPARE(balanceAtSave, QStringLiteral("余额：19500"));
-    QCOMPARE(rig.ctx->Balance, qint64(19500));
+    QCOMPARE(rig.ctx->session.Balance(), qint64(19500));
     QCOMPARE(RetrievalRig::read(chosen + QStringLiteral(".txt")), result());
     QCOMPARE(rig.results->ResultFilePath, chosen);
     const QString done = QStringLiteral("接收完成，共3个号码!");
@@ -92,11 +92,11 @@ void TestResultDownload::checkNeedsBalancePerSegment() {
     for (const char *segment : {"1390200", "1390201", "1390202"}) {
         rig.check->List.AppendSegmentRow(QString::fromLatin1(segment));
     }
-    rig.ctx->Balance = 29999;
+    rig.ctx->session.SetBalance(29999);
     rig.check->LabApplyClick();
     QCOMPARE(rig.prompter.texts(QStringLiteral("information")), QStringList{"余额不足，请先充值!"});
     QVERIFY(rig.ctx->PanMain->isEnabled());
-    rig.ctx->Balance = 30000;
+    rig.ctx->session.SetBalance(30000);
     rig.check->LabApplyClick();
     QVERIFY(
         QTest::qWaitFor([&] { return rig.service.got(QStringLiteral("query7,bob,secret,1390200;1390201;1390202,")); }));
@@ -112,7 +112,7 @@ void TestResultDownload::checkNeedsBalancePerSegment() {
 void TestResultDownload::cancelSendsRefuse() {
     RetrievalRig rig;
     QVERIFY(rig.connected());
-    rig.ctx->Balance = 20000;
+    rig.ctx->session.SetBalance(20000);
     rig.ctx->SetBusy(true);
     rig.reply(QStringLiteral("filename;r.txt;3;500"));
     QVERIFY(QTest::qWaitFor([&] { return rig.service.got(QStringLiteral("refuse,bob,secret,")); }));
@@ -309,28 +309,32 @@ void TestResultDownload::secondDownloadIsRefused() {
     const QString first = rig.path(QStringLiteral("first.txt"));
     rig.prompter.fileNames.enqueue(first);
     grid.setCurrentCell(1, 1);
-    // While the first transfer waits for the rest of its body, a second one is asked for.
-    QList<QProgressBar *> bars;
-    QStringList midway;
-    QTimer::singleShot(200, &grid, [&] {
-        for (const char *name : {"ProgressBar1", "ProgressBar2", "ProgressBar3"}) {
-            bars << rig.frame->findChild<QProgressBar *>(QString::fromLatin1(name));
-        }
-        for (QProgressBar *bar : bars) {
-            midway << QStringLiteral("%1 %2/%3").arg(bar->isHidden()).arg(bar->value()).arg(bar->maximum());
-        }
-        Q_EMIT grid.cellDoubleClicked(1, 1);
-        // A result announced meanwhile is declined rather than left hanging.
-        rig.ctx->SetBusy(true);
-        rig.reply(QStringLiteral("filename;n.txt;3;0"));
-    });
-    QTimer::singleShot(250, &grid, [&] {
-        // Checked below, once the first transfer is over.
-        [[maybe_unused]] const bool declined =
-            QTest::qWaitFor([&] { return rig.service.got(QStringLiteral("refuse,bob,secret,")); });
-        rig.http.release();
-    });
     Q_EMIT grid.cellDoubleClicked(1, 1);
+    // The first transfer waits for the rest of its body; the three bars show the half so far.
+    QList<QProgressBar *> bars;
+    const QString half = QStringLiteral("0 %1/%2").arg(result().size() / 2).arg(result().size());
+    auto shown = [&] {
+        bars.clear();
+        QStringList out;
+        for (const char *name : {"ProgressBar1", "ProgressBar2", "ProgressBar3"}) {
+            QProgressBar *bar = rig.frame->findChild<QProgressBar *>(QString::fromLatin1(name));
+            if (!bar) {
+                return QStringList();
+            }
+            bars << bar;
+            out << QStringLiteral("%1 %2/%3").arg(bar->isHidden()).arg(bar->value()).arg(bar->maximum());
+        }
+        return out;
+    };
+    QVERIFY(QTest::qWaitFor([&] { return shown() == QStringList{half, half, half}; }));
+
+    // Meanwhile a second one is asked for, and a result announced meanwhile is declined
+    // rather than left hanging.
+    Q_EMIT grid.cellDoubleClicked(1, 1);
+    rig.ctx->SetBusy(true);
+    rig.reply(QStringLiteral("filename;n.txt;3;0"));
+    QVERIFY(QTest::qWaitFor([&] { return rig.service.got(QStringLiteral("refuse,bob,secret,")); }));
+    rig.http.release();
     QVERIFY(QTest::qWaitFor([&] { return RetrievalRig::read(first) == result() && !rig.results->NMHTTP1->Busy(); }));
     const QString busy = QStringLiteral("正在下载另一个文件,请等待其完成后再下载!");
     QCOMPARE(rig.prompter.texts(QStringLiteral("information")), (QStringList{busy, busy}));
@@ -338,10 +342,7 @@ void TestResultDownload::secondDownloadIsRefused() {
     QVERIFY(rig.ctx->PanMain->isEnabled());
     QCOMPARE(RetrievalRig::read(first), result());
     QCOMPARE(rig.http.requested.size(), 1);
-    // Midway the three bars showed the half that had arrived; at the end they are hidden.
-    const QString half = QStringLiteral("0 %1/%2").arg(result().size() / 2).arg(result().size());
-    QCOMPARE(midway, (QStringList{half, half, half}));
-    QCOMPARE(bars.size(), 3);
+    // At the end the bars are hidden.
     for (QProgressBar *bar : bars) {
         QVERIFY(bar->isHidden());
     }
@@ -350,7 +351,7 @@ void TestResultDownload::secondDownloadIsRefused() {
 void TestResultDownload::accountNameIsEncodedInAddress() {
     RetrievalRig rig;
     QVERIFY(rig.connected());
-    rig.ctx->UserName = QStringLiteral("张 三");
+    rig.ctx->session.UserName = QStringLiteral("张 三");
     rig.http.routes.insert("/Zunta/%E5%BC%A0+%E4%B8%89.txt", {200, result()});
     const QString chosen = rig.path(QStringLiteral("z.txt"));
     rig.prompter.fileNames.enqueue(chosen);
@@ -368,7 +369,7 @@ void TestResultDownload::resultRightAfterABox() {
     rig.http.routes.insert("/Zunta/bob.txt", {200, result()});
     rig.prompter.blockMs = 200;
     rig.link->On(QStringLiteral("notice"), [](const QStringList &f) { Popup::Info(nullptr, f.value(1)); });
-    rig.ctx->Balance = 20000;
+    rig.ctx->session.SetBalance(20000);
     rig.ctx->SetBusy(true);
     int keepAlivesWhileOpen = 0;
     QSignalSpy handled(rig.link, &ServiceLink::messageHandled);
@@ -390,7 +391,7 @@ void TestResultDownload::resultRightAfterABox() {
     QVERIFY(QTest::qWaitFor([&] { return rig.service.got(QStringLiteral("end,bob,secret,")); }));
     QCOMPARE(RetrievalRig::read(chosen + QStringLiteral(".txt")), result());
     QCOMPARE(keepAlivesWhileOpen, 3);
-    QCOMPARE(rig.ctx->Balance, qint64(19500));
+    QCOMPARE(rig.ctx->session.Balance(), qint64(19500));
     QVERIFY(rig.ctx->PanMain->isEnabled());
 }
 

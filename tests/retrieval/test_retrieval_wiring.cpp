@@ -28,7 +28,7 @@ void TestRetrievalWiring::detailGridFetchesHistory() {
     ScriptedPrompter prompter;
     ProgramBody body;
     MainContext &ctx = body.FrmMain->context();
-    ctx.UserName = QStringLiteral("bob");
+    ctx.session.UserName = QStringLiteral("bob");
     QTableWidget *grid = body.Details->StringGrid3;
     grid->setRowCount(3);
     grid->setItem(1, 4, new QTableWidgetItem(QStringLiteral("12")));

@@ -26,9 +26,9 @@ bool TestWithSimulator::attach(RetrievalRig &rig, SimulatorProcess &sim) {
     rig.ctx->ServicePort = sim.port("service-port");
     rig.ctx->BalancePort = sim.port("balance-port");
     rig.ctx->HttpPort = sim.port("http-port");
-    rig.ctx->UserName = QStringLiteral("demo");
-    rig.ctx->UserPassword = QStringLiteral("123456");
-    rig.ctx->Balance = 5000000;
+    rig.ctx->session.UserName = QStringLiteral("demo");
+    rig.ctx->session.UserPassword = QStringLiteral("123456");
+    rig.ctx->session.SetBalance(5000000);
     rig.link->Start();
     // The version check is answered first; a request sent before its reply was read
     // could have its answer arrive in the same read.

@@ -148,7 +148,7 @@ void TestAccount::topUpOfWholeBalance() {
     rig.service.received.clear();
 
     QVERIFY(rig.reply(QStringLiteral("chargeaccount;ok;1000")));
-    QCOMPARE(rig.ctx->Balance, 0);
+    QCOMPARE(rig.ctx->session.Balance(), 0);
     QCOMPARE(rig.ctx->Label30->text(), QStringLiteral("余额：0"));
     QVERIFY(page.Edit14->text().isEmpty());
     QCOMPARE(rig.prompter.last(), QStringLiteral("充值1000成功!"));
@@ -156,7 +156,7 @@ void TestAccount::topUpOfWholeBalance() {
 
     // A refusal changes nothing.
     QVERIFY(rig.reply(QStringLiteral("chargeaccount;fail;10")));
-    QCOMPARE(rig.ctx->Balance, 0);
+    QCOMPARE(rig.ctx->session.Balance(), 0);
     QCOMPARE(rig.prompter.texts(QStringLiteral("information")).size(), 1);
 }
 
@@ -239,14 +239,14 @@ void TestAccount::passwordChange() {
     page.Edit19->setText(QStringLiteral("new1"));
     QTest::mouseClick(page.ChangePasswordButton->hit(), Qt::LeftButton);
     QTRY_COMPARE(rig.service.text(), QStringLiteral("changepassword,bob,typedold,new1,"));
-    QCOMPARE(rig.ctx->UserPassword, QStringLiteral("secret"));
+    QCOMPARE(rig.ctx->session.UserPassword, QStringLiteral("secret"));
     QVERIFY(rig.reply(QStringLiteral("changepassword;no")));
-    QCOMPARE(rig.ctx->UserPassword, QStringLiteral("secret"));
+    QCOMPARE(rig.ctx->session.UserPassword, QStringLiteral("secret"));
     QCOMPARE(page.Edit18->text(), QStringLiteral("new1"));
 
     QVERIFY(rig.reply(QStringLiteral("changepassword;ok")));
     QCOMPARE(rig.prompter.last(), QStringLiteral("主帐户密码修改成功!"));
-    QCOMPARE(rig.ctx->UserPassword, QStringLiteral("new1"));
+    QCOMPARE(rig.ctx->session.UserPassword, QStringLiteral("new1"));
     QVERIFY(page.Edit17->text().isEmpty() && page.Edit18->text().isEmpty() && page.Edit19->text().isEmpty());
 }
 
@@ -496,7 +496,7 @@ void TestAccount::commaInTypedFieldIsRefused() {
         QCOMPARE(rig.prompter.shown.size(), before + 1);
         QCOMPARE(rig.prompter.last(), QString::fromUtf8(c.field) + QStringLiteral("不能含有逗号\",\"!"));
     }
-    QCOMPARE(rig.ctx->UserPassword, QStringLiteral("secret"));
+    QCOMPARE(rig.ctx->session.UserPassword, QStringLiteral("secret"));
 }
 
 QTEST_MAIN(TestAccount)

@@ -116,11 +116,11 @@ void TestLogin::loginOk() {
 
     QVERIFY(rig.reply(QStringLiteral("login;ok;bob;secret;1500;x;88;1;13800000000;%1;%2").arg(email, pending)));
     MainContext &ctx = *rig.ctx;
-    QVERIFY(ctx.LoggedIn);
-    QCOMPARE(ctx.UserName, QStringLiteral("bob"));
-    QCOMPARE(ctx.UserPassword, QStringLiteral("secret"));
-    QCOMPARE(ctx.Balance, 1500);
-    QCOMPARE(ctx.AdminFlag, QStringLiteral("1"));
+    QVERIFY(ctx.session.LoggedIn);
+    QCOMPARE(ctx.session.UserName, QStringLiteral("bob"));
+    QCOMPARE(ctx.session.UserPassword, QStringLiteral("secret"));
+    QCOMPARE(ctx.session.Balance(), 1500);
+    QCOMPARE(ctx.session.AdminFlag, QStringLiteral("1"));
     QCOMPARE(ctx.Label29->text(), QStringLiteral("当前用户：bob"));
     QCOMPARE(ctx.Label30->text(), QStringLiteral("余额：1500"));
     QCOMPARE(ctx.Label24->text(), QStringLiteral("已登陆服务器!"));
@@ -178,7 +178,7 @@ void TestLogin::failedLoginDrawsNewCode() {
     QCOMPARE(FormParts::FontColour(rig.login->Label5), QColor(255, 0, 0));
     QVERIFY(rig.login->Label5->isVisible());
     QVERIFY(rig.login->isVisible());
-    QVERIFY(!rig.ctx->LoggedIn);
+    QVERIFY(!rig.ctx->session.LoggedIn);
 
     // The old code no longer opens the door (unless the new draw happened to repeat it).
     if (rig.login->VerificationCode != oldCode) {
@@ -199,8 +199,8 @@ void TestLogin::malformedLoginStopsAtBalance() {
     QVERIFY(rig.reply(QStringLiteral("login;ok;bob;secret;12x;;5;0;;;0")));
     // Steps before the balance are done, the rest is not: no login, an error report.
     QCOMPARE(rig.ctx->Label29->text(), QStringLiteral("当前用户：bob"));
-    QVERIFY(!rig.ctx->LoggedIn);
-    QVERIFY(rig.ctx->UserName.isEmpty());
+    QVERIFY(!rig.ctx->session.LoggedIn);
+    QVERIFY(rig.ctx->session.UserName.isEmpty());
     QCOMPARE(rig.prompter.texts(QStringLiteral("error")).size(), 1);
 }
 

@@ -48,7 +48,7 @@ void TestLoginProgram::dialogsReachedFromTheFrame() {
 
     // Logged in, the frame's gates are open and "配置信息" shows the contact dialog.
     body.FrmLogin->LoginReply({"login", "ok", "bob", "pw", "10", "", "3", "0", "139", "bob@qq.com", "0"});
-    QVERIFY(ctx.LoggedIn);
+    QVERIFY(ctx.session.LoggedIn);
     QCOMPARE(body.FrmSetParam->Edit2->text(), QStringLiteral("bob"));
     QTest::mouseClick(body.Account->SetParamButton->hit(), Qt::LeftButton);
     QCOMPARE(prompter.texts(QStringLiteral("dialog")).last(), QStringLiteral("TFrmSetParam"));

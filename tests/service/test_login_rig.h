@@ -11,6 +11,7 @@
 #include "service/frm_login.h"
 #include "service/frm_reg.h"
 #include "service/frm_set_param.h"
+#include "service/install_service.h"
 #include "service/service_link.h"
 #include "service/title_labels.h"
 #include "shell/ini_file.h"
@@ -55,9 +56,9 @@ struct LoginRig {
     ServiceLink *link = nullptr;
     DetailPage *details = nullptr;
     AccountPage *account = nullptr;
-    std::unique_ptr<TFrmLogin> login;
-    std::unique_ptr<TFrmReg> reg;
-    std::unique_ptr<TFrmSetParam> setParam;
+    TFrmLogin *login = nullptr;
+    TFrmReg *reg = nullptr;
+    TFrmSetParam *setParam = nullptr;
 
     // Talks to the scripted ends unless ports of a running service are given.
     explicit LoginRig(quint16 servicePort = 0, quint16 balancePort = 0, quint16 httpPort = 9) {
@@ -71,24 +72,15 @@ struct LoginRig {
         ctx->ServicePort = servicePort ? servicePort : service.port();
         ctx->BalancePort = balancePort ? balancePort : balance.port();
         ctx->HttpPort = httpPort; // by default nothing answers there: the notice page stays hidden
-        link = new ServiceLink(*ctx, frame.get());
-        ctx->CloseConnections = [this] { link->CloseConnections(); };
-        details = new DetailPage(*ctx, *link, ctx->Panel6);
-        account = new AccountPage(*ctx, *link, details, ctx->Panel5);
+        const ServiceSubsystem service = InstallService(*frame);
+        link = service.link;
+        details = service.details;
+        account = service.account;
+        login = service.login;
+        reg = service.reg;
+        setParam = service.contact;
         link->Start();
-        login = std::make_unique<TFrmLogin>(*ctx, *link);
-        reg = std::make_unique<TFrmReg>(*ctx, *link, login.get());
-        setParam = std::make_unique<TFrmSetParam>(*ctx, *link);
-        login->SetContactDialog(setParam.get());
-        account->SetContactDialog(setParam.get());
-        InstallLoginHooks(*ctx, login.get(), reg.get());
         frame->show();
-    }
-
-    // The link goes first, while the frame labels it writes to still exist.
-    ~LoginRig() {
-        ctx->CloseConnections = nullptr;
-        delete link;
     }
     LoginRig(const LoginRig &) = delete;
     LoginRig &operator=(const LoginRig &) = delete;
@@ -127,6 +119,6 @@ struct LoginRig {
         }
         service.received.clear();
         return reply(QStringLiteral("login;ok;bob;secret;%1;;12;0;13800000000;bob@qq.com;0").arg(balanceValue)) &&
-               ctx->LoggedIn;
+               ctx->session.LoggedIn;
     }
 };

@@ -73,7 +73,7 @@ void TestLoginSimulator::loginSignUpAndForgottenPassword() {
     submit(rig, QStringLiteral("demo"), QStringLiteral("wrong"));
     QTRY_VERIFY(rig.login->Label5->text() != QStringLiteral("正在登陆服务器......"));
     QVERIFY(!rig.login->Label5->text().isEmpty());
-    QVERIFY(!rig.ctx->LoggedIn);
+    QVERIFY(!rig.ctx->session.LoggedIn);
     QVERIFY(rig.login->isVisible());
 
     // Sign-up: the new name lands in the login dialog's account box.
@@ -93,11 +93,11 @@ void TestLoginSimulator::loginSignUpAndForgottenPassword() {
     QTRY_COMPARE(rig.prompter.last(), QStringLiteral("用户名不存在!"));
 
     submit(rig, QStringLiteral("demo"), QStringLiteral("123456"));
-    QTRY_VERIFY(rig.ctx->LoggedIn);
-    QCOMPARE(rig.ctx->UserName, QStringLiteral("demo"));
-    QCOMPARE(rig.ctx->AdminFlag, QStringLiteral("1"));
-    QVERIFY(rig.ctx->Balance > 0);
-    QCOMPARE(rig.ctx->Label30->text(), QStringLiteral("余额：%1").arg(rig.ctx->Balance));
+    QTRY_VERIFY(rig.ctx->session.LoggedIn);
+    QCOMPARE(rig.ctx->session.UserName, QStringLiteral("demo"));
+    QCOMPARE(rig.ctx->session.AdminFlag, QStringLiteral("1"));
+    QVERIFY(rig.ctx->session.Balance() > 0);
+    QCOMPARE(rig.ctx->Label30->text(), QStringLiteral("余额：%1").arg(rig.ctx->session.Balance()));
     QCOMPARE(rig.setParam->Edit2->text(), QStringLiteral("demo"));
     QCOMPARE(rig.setParam->CboEmail->currentText(), QStringLiteral("163.com"));
     QVERIFY(!rig.login->isVisible());
@@ -108,7 +108,7 @@ void TestLoginSimulator::subAccountsPasswordAndDetails() {
     LoginRig rig(m_servicePort, m_balancePort);
     QTRY_VERIFY(rig.link->IsConnected());
     submit(rig, QStringLiteral("demo"), QStringLiteral("123456"));
-    QTRY_VERIFY(rig.ctx->LoggedIn);
+    QTRY_VERIFY(rig.ctx->session.LoggedIn);
     AccountPage &page = *rig.account;
 
     // Create a sub-account: the list is asked for again and shows it.
@@ -127,21 +127,21 @@ void TestLoginSimulator::subAccountsPasswordAndDetails() {
     page.Edit18->setText(QStringLiteral("654321"));
     page.Edit19->setText(QStringLiteral("654321"));
     page.LabChangePasswordClick();
-    QTRY_COMPARE(rig.ctx->UserPassword, QStringLiteral("654321"));
+    QTRY_COMPARE(rig.ctx->session.UserPassword, QStringLiteral("654321"));
     QVERIFY(rig.prompter.saw(QStringLiteral("主帐户密码修改成功!")));
 
     // Top up the whole balance; one unit more is refused by the client.
     const QRect cell = page.StringGrid2->visualRect(page.StringGrid2->model()->index(kid, 1));
     QTest::mouseClick(page.StringGrid2->viewport(), Qt::LeftButton, {}, cell.center());
     QCOMPARE(page.Edit13->text(), QStringLiteral("kid1"));
-    const qint64 whole = rig.ctx->Balance;
+    const qint64 whole = rig.ctx->session.Balance();
     page.Edit15->setText(QString::number(whole + 1));
     page.LabChargeAccountClick();
     QCOMPARE(rig.prompter.last(), QStringLiteral("余额不足!"));
     page.Edit15->setText(QString::number(whole));
     page.LabChargeAccountClick();
     QTRY_VERIFY(rig.prompter.saw(QStringLiteral("充值%1成功!").arg(whole)));
-    QCOMPARE(rig.ctx->Balance, 0);
+    QCOMPARE(rig.ctx->session.Balance(), 0);
     QTRY_COMPARE(StringGrid::Cell(page.StringGrid2, rowOf(page.StringGrid2, 1, QStringLiteral("kid1")), 2),
                  QString::number(whole));
 

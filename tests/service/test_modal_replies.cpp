@@ -61,7 +61,7 @@ std::unique_ptr<LoginRig> TestModalReplies::loggedIn(int blockMs) {
     rig->login->Edit3->setText(QStringLiteral("123456"));
     rig->login->Edit1->setText(rig->login->VerificationCode);
     rig->login->LabLoginClick();
-    if (!QTest::qWaitFor([&] { return rig->ctx->LoggedIn; })) {
+    if (!QTest::qWaitFor([&] { return rig->ctx->session.LoggedIn; })) {
         return nullptr;
     }
     return rig;
@@ -105,7 +105,7 @@ void TestModalReplies::keepAliveAnswersDuringBoxAreNotGlued() {
     page.LabChangePasswordClick();
     QTRY_VERIFY_WITH_TIMEOUT(rig->prompter.saw(QStringLiteral("主帐户密码修改成功!")), 10000);
     QTRY_COMPARE(rig->prompter.open, 0);
-    QCOMPARE(rig->ctx->UserPassword, QStringLiteral("654321"));
+    QCOMPARE(rig->ctx->session.UserPassword, QStringLiteral("654321"));
 
     page.LabQueryAccountClick();
     QTRY_COMPARE(gridNames(page.StringGrid2), (QStringList{"demo01", "demo02"}));

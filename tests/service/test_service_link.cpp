@@ -1,7 +1,10 @@
 #include "common/gbk.h"
 #include "scripted_prompter.h"
 #include "service/protocol.h"
+#include "service/install_service.h"
 #include "service/service_link.h"
+#include "shell/main_window.h"
+#include "shell/skin.h"
 
 #include <QFile>
 #include <QLabel>
@@ -15,32 +18,38 @@
 
 namespace {
 
-// The frame controls the link writes to, and a link with short timers.
+// The main window with the service subsystem installed as the program installs it, and
+// short timers. The frame paints what the session and the link tell it.
 struct Client {
-    MainContext ctx;
-    QWidget window;
-    QLabel *Label24 = new QLabel(&window);
-    QLabel *Label30 = new QLabel(&window);
-    QLabel *Label43 = new QLabel(&window);
-    QLabel *Image5 = new QLabel(&window);
-    QPlainTextEdit *Memo1 = new QPlainTextEdit(&window);
-    std::unique_ptr<ServiceLink> link;
+    std::unique_ptr<TFrmMain> frame;
+    MainContext *context = nullptr;
+    QLabel *Label24 = nullptr;
+    QLabel *Label30 = nullptr;
+    QLabel *Label43 = nullptr;
+    QLabel *Image5 = nullptr;
+    QPlainTextEdit *Memo1 = nullptr;
+    ServiceLink *link = nullptr;
     int ends = 0;
 
     Client(quint16 servicePort, quint16 balancePort = 0) {
-        ctx.MainWindow = &window;
-        ctx.Label24 = Label24;
-        ctx.Label30 = Label30;
-        ctx.Label43 = Label43;
-        ctx.Image5 = Image5;
-        ctx.Memo1 = Memo1;
-        ctx.ServicePort = servicePort;
-        ctx.BalancePort = balancePort;
-        link = std::make_unique<ServiceLink>(ctx);
+        SetSkinFolder(QStringLiteral(ND_SKIN_DIR));
+        frame = std::make_unique<TFrmMain>();
+        frame->Timer1->stop(); // the clock's balance poll would mix into what the tests count
+        context = &frame->context();
+        Label24 = frame->Label24;
+        Label30 = frame->Label30;
+        Label43 = frame->Label43;
+        Image5 = frame->Image5;
+        Memo1 = frame->Memo1;
+        context->ServicePort = servicePort;
+        context->BalancePort = balancePort;
+        link = InstallService(*frame).link;
         link->Timer2->setInterval(30);
         link->EndProgram = [this] { ++ends; };
-        window.show();
+        frame->show();
     }
+    MainContext &ctx() { return *context; }
+    QWidget &window() { return *frame; }
 };
 
 // Accepts the client's connection and collects what it writes.
@@ -150,7 +159,7 @@ void TestServiceLink::reconnectTimerAndClose() {
     QVERIFY(ticks.wait() && ticks.wait());
     QVERIFY(!balanceService.server.hasPendingConnections()); // not logged in: no balance channel
 
-    c.ctx.LoggedIn = true;
+    c.ctx().session.LoggedIn = true;
     QVERIFY(balanceService.accept());
     QTRY_COMPARE(c.link->ClientSocket2->state(), QAbstractSocket::ConnectedState);
 
@@ -208,7 +217,7 @@ void TestServiceLink::closeReply() {
     QVERIFY(peer.accept());
     QTRY_VERIFY(c.link->IsConnected());
     QVERIFY(deliver(peer, *c.link, QStringLiteral("close;")));
-    QVERIFY(!c.window.isVisible());
+    QVERIFY(!c.window().isVisible());
 }
 
 void TestServiceLink::balanceChannel_data() {
@@ -219,11 +228,11 @@ void TestServiceLink::balanceChannel_data() {
     QTest::addColumn<bool>("error");
     QTest::newRow("balance") << "money;98765" << qint64(98765) << "余额：98765" << 0 << false;
     QTest::newRow("balance with line break") << "money;0\r\n" << qint64(0) << "余额：0" << 0 << false;
-    QTest::newRow("exit ends at once") << "money;exit" << qint64(7) << "" << 1 << false;
-    QTest::newRow("exit after a number") << "money;exit;1" << qint64(7) << "" << 1 << false;
-    QTest::newRow("other word ignored") << "Money;exit" << qint64(7) << "" << 0 << false;
-    QTest::newRow("not an integer") << "money;12x" << qint64(7) << "" << 0 << true;
-    QTest::newRow("missing field") << "money" << qint64(7) << "" << 0 << true;
+    QTest::newRow("exit ends at once") << "money;exit" << qint64(7) << "余额：7" << 1 << false;
+    QTest::newRow("exit after a number") << "money;exit;1" << qint64(7) << "余额：7" << 1 << false;
+    QTest::newRow("other word ignored") << "Money;exit" << qint64(7) << "余额：7" << 0 << false;
+    QTest::newRow("not an integer") << "money;12x" << qint64(7) << "余额：7" << 0 << true;
+    QTest::newRow("missing field") << "money" << qint64(7) << "余额：7" << 0 << true;
 }
 
 void TestServiceLink::balanceChannel() {
@@ -236,9 +245,9 @@ void TestServiceLink::balanceChannel() {
     Peer service;
     Peer balanceService;
     Client c(service.port(), balanceService.port());
-    c.ctx.UserName = QStringLiteral("张三");
-    c.ctx.UserPassword = QStringLiteral("pw");
-    c.ctx.Balance = 7;
+    c.ctx().session.UserName = QStringLiteral("张三");
+    c.ctx().session.UserPassword = QStringLiteral("pw");
+    c.ctx().session.SetBalance(7);
 
     c.link->PollBalance(); // channel closed: nothing goes out, nothing breaks
     c.link->OpenBalanceChannel();
@@ -252,7 +261,7 @@ void TestServiceLink::balanceChannel() {
     QTRY_COMPARE(Gbk::decode(balanceService.received), QStringLiteral("money,张三,pw,money,张三,pw,"));
 
     QVERIFY(deliver(balanceService, *c.link, reply, true));
-    QCOMPARE(c.ctx.Balance, balance);
+    QCOMPARE(c.ctx().session.Balance(), balance);
     QCOMPARE(c.Label30->text(), label);
     QCOMPARE(c.ends, ends);
     QCOMPARE(prompter.texts(QStringLiteral("error")).size(), error ? 1 : 0);
@@ -281,7 +290,7 @@ void TestServiceLink::balanceRepliesWhileItsBoxIsOpen() {
     QCOMPARE(prompter.texts(QStringLiteral("error")).size(), 1);
     QVERIFY(updatedWhileOpen);
     QVERIFY(endedWhileOpen);
-    QCOMPARE(c.ctx.Balance, qint64(4321));
+    QCOMPARE(c.ctx().session.Balance(), qint64(4321));
 }
 
 void TestServiceLink::versionCheck() {
@@ -293,7 +302,7 @@ void TestServiceLink::versionCheck() {
     QVERIFY(deliver(peer, *c.link, QStringLiteral("advert;1;")));
     QCOMPARE(c.Label43->text(), QStringLiteral("(已是最新版本)"));
     QCOMPARE(c.ends, 0);
-    QVERIFY(c.window.isVisible());
+    QVERIFY(c.window().isVisible());
 }
 
 void TestServiceLink::updateDemandStartsUpdaterAndEnds() {
@@ -318,7 +327,7 @@ void TestServiceLink::updateDemandStartsUpdaterAndEnds() {
     QVERIFY(deliver(peer, *c.link, QStringLiteral("advert;1;http://service/up.exe")));
     QCOMPARE(splashClosed, 1);
     QCOMPARE(c.ends, 1);
-    QVERIFY(!c.window.isVisible());
+    QVERIFY(!c.window().isVisible());
     QTRY_VERIFY(QFile::exists(record));
     QFile recorded(record);
     QVERIFY(recorded.open(QIODevice::ReadOnly));

@@ -94,8 +94,8 @@ void TestSimulator::resultReachesTheClientOverHttp() {
 
     link.Send(Cmd::Login("demo", "123456", ctx.ProtocolVersion));
     QTRY_COMPARE(replies.size(), 1);
-    ctx.UserName = replies.at(0).at(2);
-    ctx.UserPassword = replies.at(0).at(3);
+    ctx.session.UserName = replies.at(0).at(2);
+    ctx.session.UserPassword = replies.at(0).at(3);
     const qint32 balance = Cmd::IntField(replies.at(0), 4);
     link.OpenBalanceChannel();
     QTRY_COMPARE(link.ClientSocket2->state(), QAbstractSocket::ConnectedState);
@@ -104,7 +104,7 @@ void TestSimulator::resultReachesTheClientOverHttp() {
 
     // A segment check arrives as its own "filename" message; the file holds that many numbers
     // of the segments asked for, and the balance poll shows the charge.
-    link.Send(Cmd::Query7(ctx.UserName, ctx.UserPassword, {"1380100", "1392000"}));
+    link.Send(Cmd::Query7(ctx.session.UserName, ctx.session.UserPassword, {"1380100", "1392000"}));
     QTRY_COMPARE(replies.size(), 2);
     QCOMPARE(replies.at(1).at(0), QStringLiteral("filename"));
     const qint32 count = Cmd::IntField(replies.at(1), 2);
@@ -126,7 +126,7 @@ void TestSimulator::resultReachesTheClientOverHttp() {
 
     link.PollBalance();
     QTRY_COMPARE(label30.text(), QStringLiteral("余额：%1").arg(balance - count));
-    link.Send(Cmd::End(ctx.UserName, ctx.UserPassword));
+    link.Send(Cmd::End(ctx.session.UserName, ctx.session.UserPassword));
     link.CloseConnections();
 }
 

@@ -126,8 +126,8 @@ void TestMainWindow::pageSwitchAndGating() {
 void TestMainWindow::loginLiftsGating() {
     m_main->show();
     MainContext &ctx = m_main->context();
-    ctx.LoggedIn = true;
-    ctx.NotifyLogin();
+    ctx.session.LoggedIn = true;
+    ctx.session.NotifyLogin();
     m_main->LabButton3Click();
     QVERIFY(m_main->Panel5->isEnabled());
     QCOMPARE(m_logins, 0);
@@ -215,7 +215,7 @@ void TestMainWindow::adminKey() {
     QFETCH(int, opened);
     m_main->show();
     MainContext &ctx = m_main->context();
-    ctx.AdminFlag = flag;
+    ctx.session.AdminFlag = flag;
     int opens = 0;
     bool mainDisabledWhileOpen = false;
     ctx.OpenAdvertAdmin = [&] {

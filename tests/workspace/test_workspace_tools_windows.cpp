@@ -352,7 +352,7 @@ void TestWorkspaceToolsWindows::remainBatchExport() {
 
     ScriptedPrompter prompter;
     Workspace ws;
-    ws.ctx.UserName = user;
+    ws.ctx.session.UserName = user;
     ws.FillCount(2500);
     TFrmRemain remain(*ws.page);
     remain.show();

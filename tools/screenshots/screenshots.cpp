@@ -140,7 +140,7 @@ int main(int argc, char **argv) {
         login->Edit1->setText(login->VerificationCode.toLower());
         save(login, QStringLiteral("login"));
         login->LabLoginClick();
-        waitFor([&] { return ctx.LoggedIn; }, 8000);
+        waitFor([&] { return ctx.session.LoggedIn; }, 8000);
     };
     main->LabButton4Click();
     DelayWithMessages(800);
@@ -170,5 +170,5 @@ int main(int argc, char **argv) {
     main->LabButton3Click();
     DelayWithMessages(500);
     save(main, QStringLiteral("account"));
-    return ctx.LoggedIn ? 0 : 1;
+    return ctx.session.LoggedIn ? 0 : 1;
 }

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+namespace Cmd {
+struct LoginOk;
+}
+
+// The account and connection state of one run of the program: who is logged in and with
+// which password, the balance, and how the service connection stands. It is the one owner
+// of that state: replies and windows change it here, and every window that shows a part
+// of it listens to the signals and paints what it owns.
+class Session : public QObject {
+    Q_OBJECT
+public:
+    // How the service connection stands, as the status line tells it.
+    enum class Link { Unknown, Connected, Disconnected, Refused, LoggedIn };
+    Q_ENUM(Link)
+
+    using QObject::QObject;
+
+    // Account state, set by the login (the password also by a password change). The
+    // login takes effect only through ApplyLogin; tests may set these and call
+    // NotifyLogin themselves.
+    QString UserName;
+    QString UserPassword;
+    QString AdminFlag; // "1": advert administrator
+    QString Contribution;
+    QString Mobile;
+    QString Email;
+    bool LoggedIn = false; // never cleared
+
+    // The balance. It changes only through these two, so every change is shown.
+    qint64 Balance() const { return m_balance; }
+    // The service's figure (a "money" reply; also tests).
+    void SetBalance(qint64 value);
+    // A charge the client deducts itself ("filename", "chargeaccount"); the next balance
+    // poll brings the service's figure.
+    void Charge(qint64 amount);
+
+    // A successful login: account state, balance (shown as the service wrote it),
+    // connection state "logged in", then loginChanged.
+    void ApplyLogin(const Cmd::LoginOk &reply);
+    void NotifyLogin() { Q_EMIT loginChanged(); }
+
+    Link Connection() const { return m_link; }
+    void SetConnection(Link state);
+
+    // A received reply or a transfer error, for the trace memo.
+    void Trace(const QString &text) { Q_EMIT traced(text); }
+
+Q_SIGNALS:
+    // `shown` is the balance as the status line writes it after "余额：".
+    void balanceChanged(const QString &shown);
+    void loginChanged();
+    void connectionStateChanged(Session::Link state);
+    void traced(const QString &text);
+
+private:
+    qint64 m_balance = 0;
+    Link m_link = Link::Unknown;
+};
