@@ -22,13 +22,6 @@ class TFrmManual;
 class TFrmSection;
 class TFrmMain;
 class WorkspacePage;
-class TFrmMagicAdd;
-class TFrmArea;
-class TFrmCompany;
-class TFrmNumber;
-class TFrmRemain;
-class TFrmAddition;
-class TFrmGenerate;
 
 // The program body: creates the main window, installs the pages of every subsystem
 // into it, runs its start-up steps and creates the dialogs once, in their fixed
@@ -59,12 +52,5 @@ public:
     ResultFlow *Results = nullptr;            // result replies and downloads
     TFrmSection *FrmSection = nullptr;
     TFrmManual *FrmManual = nullptr;
-    WorkspacePage *Workspace = nullptr; // Panel2: the number list and its tools
-    TFrmMagicAdd *FrmMagicAdd = nullptr;
-    TFrmArea *FrmArea = nullptr;
-    TFrmCompany *FrmCompany = nullptr;
-    TFrmNumber *FrmNumber = nullptr;
-    TFrmRemain *FrmRemain = nullptr;     // "特色分拣"
-    TFrmAddition *FrmAddition = nullptr; // "增减前/后缀"
-    TFrmGenerate *FrmGenerate = nullptr; // "生成号码"
+    WorkspacePage *Workspace = nullptr; // Panel2: the number list, its tools and their dialogs
 };

@@ -1,5 +1,7 @@
 #include "promotion/promotion_panel.h"
 
+#include "shell/main_window.h"
+
 #include "common/prompter.h"
 #include "common/web_panel.h"
 #include "promotion/external_link_group.h"
@@ -21,40 +23,40 @@ bool StartDetachedProgram(const QString &program, const QStringList &arguments) 
     return QProcess::startDetached(program, arguments);
 }
 
-PromotionPanel::PromotionPanel(MainContext &ctx)
-    : QObject(ctx.MainWindow), ProgramFolderPath(ProgramFolder()), m_ctx(ctx) {
+PromotionPanel::PromotionPanel(MainContext &ctx, TFrmMain &frame)
+    : QObject(&frame), ProgramFolderPath(ProgramFolder()), m_ctx(ctx), m_frame(frame) {
     setObjectName(QStringLiteral("PromotionPanel"));
 
-    MagicWeb = new WebPanel(ctx.PanAdvert);
+    MagicWeb = new WebPanel(m_frame.PanAdvert);
     MagicWeb->setObjectName(QStringLiteral("MagicWeb"));
     MagicWeb->setGeometry(0, 0, 781, 56);
     MagicWeb->SetAfterFlatten([this] { MagicWebDocumentComplete(); });
 
-    MemoWeb = new WebPanel(ctx.PanMemo);
+    MemoWeb = new WebPanel(m_frame.PanMemo);
     MemoWeb->setObjectName(QStringLiteral("MemoWeb"));
     MemoWeb->setGeometry(1, 1, 589, 349);
     MemoWeb->SetAfterFlatten([this] { MemoWebDocumentComplete(); });
 
-    SendPopupMenu = new QMenu(ctx.MainWindow);
+    SendPopupMenu = new QMenu(&m_frame);
     SendPopupMenu->setObjectName(QStringLiteral("SendPopupMenu"));
     N3 = SendPopupMenu->addAction(QStringLiteral("更换图片"));
     N3->setObjectName(QStringLiteral("N3"));
-    HeaderPopupMenu = new QMenu(ctx.MainWindow);
+    HeaderPopupMenu = new QMenu(&m_frame);
     HeaderPopupMenu->setObjectName(QStringLiteral("HeaderPopupMenu"));
     N4 = HeaderPopupMenu->addAction(QStringLiteral("更换图片"));
     N4->setObjectName(QStringLiteral("N4"));
     connect(N3, &QAction::triggered, this, &PromotionPanel::N3Click);
     connect(N4, &QAction::triggered, this, &PromotionPanel::N4Click);
-    for (QLabel *label : {ctx.LabSend, ctx.ImgHeader}) {
+    for (QLabel *label : {m_frame.LabSend, m_frame.ImgHeader}) {
         label->setContextMenuPolicy(Qt::CustomContextMenu);
         label->installEventFilter(this);
     }
-    connect(ctx.LabSend, &QLabel::customContextMenuRequested, this,
-            [this](const QPoint &at) { SendPopupMenu->popup(m_ctx.LabSend->mapToGlobal(at)); });
-    connect(ctx.ImgHeader, &QLabel::customContextMenuRequested, this,
-            [this](const QPoint &at) { HeaderPopupMenu->popup(m_ctx.ImgHeader->mapToGlobal(at)); });
+    connect(m_frame.LabSend, &QLabel::customContextMenuRequested, this,
+            [this](const QPoint &at) { SendPopupMenu->popup(m_frame.LabSend->mapToGlobal(at)); });
+    connect(m_frame.ImgHeader, &QLabel::customContextMenuRequested, this,
+            [this](const QPoint &at) { HeaderPopupMenu->popup(m_frame.ImgHeader->mapToGlobal(at)); });
 
-    LinkGroup = new ExternalLinkGroup(ctx, ctx.Panel5);
+    LinkGroup = new ExternalLinkGroup(ctx, m_frame.Panel5);
 }
 
 QUrl PromotionPanel::PageUrl(const QString &page) const {
@@ -68,7 +70,7 @@ void PromotionPanel::ShowWebPanels() {
 }
 
 void PromotionPanel::MagicWebDocumentComplete() {
-    m_ctx.PanAdvert->setVisible(true);
+    m_frame.PanAdvert->setVisible(true);
 }
 
 void PromotionPanel::MemoWebDocumentComplete() {
@@ -83,7 +85,7 @@ void PromotionPanel::MemoWebDocumentComplete() {
 
 void PromotionPanel::ChangePicture(QLabel *image, const QString &iconFolder, const QString &skinName) {
     const QString chosen =
-        Popup::OpenFile(m_ctx.MainWindow, ProgramFolderPath + QLatin1Char('/') + iconFolder + QLatin1Char('/'),
+        Popup::OpenFile(&m_frame, ProgramFolderPath + QLatin1Char('/') + iconFolder + QLatin1Char('/'),
                         QStringLiteral("图像文件 (*.jpg)"));
     if (chosen.isEmpty()) {
         return;
@@ -107,11 +109,11 @@ void PromotionPanel::ChangePicture(QLabel *image, const QString &iconFolder, con
 }
 
 void PromotionPanel::N3Click() {
-    ChangePicture(m_ctx.ImgSend, QStringLiteral("Icon1"), QStringLiteral("send.jpg"));
+    ChangePicture(m_frame.ImgSend, QStringLiteral("Icon1"), QStringLiteral("send.jpg"));
 }
 
 void PromotionPanel::N4Click() {
-    ChangePicture(m_ctx.ImgHeader, QStringLiteral("Icon2"), QStringLiteral("header.jpg"));
+    ChangePicture(m_frame.ImgHeader, QStringLiteral("Icon2"), QStringLiteral("header.jpg"));
 }
 
 void PromotionPanel::LabSendClick() {
@@ -129,7 +131,7 @@ void PromotionPanel::LabSendClick() {
         }
         break;
     case LinkLaunch::NotConfigured:
-        Popup::Info(m_ctx.MainWindow, QStringLiteral("此处可添加群发软件或公司网站连接!"));
+        Popup::Info(&m_frame, QStringLiteral("此处可添加群发软件或公司网站连接!"));
         break;
     }
 }
@@ -137,9 +139,9 @@ void PromotionPanel::LabSendClick() {
 bool PromotionPanel::eventFilter(QObject *watched, QEvent *event) {
     // The event type first: while the main window is torn down, events still pass through
     // here after the shared context is gone, and only a click needs it.
-    if (event->type() == QEvent::MouseButtonRelease && watched == m_ctx.LabSend) {
+    if (event->type() == QEvent::MouseButtonRelease && watched == m_frame.LabSend) {
         auto *me = static_cast<QMouseEvent *>(event);
-        if (me->button() == Qt::LeftButton && m_ctx.LabSend->rect().contains(me->position().toPoint())) {
+        if (me->button() == Qt::LeftButton && m_frame.LabSend->rect().contains(me->position().toPoint())) {
             LabSendClick();
         }
     }

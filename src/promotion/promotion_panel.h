@@ -9,6 +9,7 @@
 
 class ExternalLinkGroup;
 class MainContext;
+class TFrmMain;
 class QAction;
 class QMenu;
 class WebPanel;
@@ -23,7 +24,7 @@ bool StartDetachedProgram(const QString &program, const QStringList &arguments);
 class PromotionPanel : public QObject {
     Q_OBJECT
 public:
-    explicit PromotionPanel(MainContext &ctx);
+    PromotionPanel(MainContext &ctx, TFrmMain &frame);
 
     WebPanel *MagicWeb; // in PanAdvert
     WebPanel *MemoWeb;  // in PanMemo
@@ -54,5 +55,6 @@ private:
     void ChangePicture(QLabel *image, const QString &iconFolder, const QString &skinName);
 
     MainContext &m_ctx;
+    TFrmMain &m_frame; // the tool-bar pictures and the strips this panel fills
     bool m_qqShowing = false;
 };

@@ -22,7 +22,10 @@ class SkinButton;
 class ExtractionPage : public QObject {
     Q_OBJECT
 public:
-    ExtractionPage(MainContext &ctx, ServiceLink &link);
+    // Builds the page into `page` (the main window's Panel4).
+    ExtractionPage(MainContext &ctx, ServiceLink &link, QWidget *page);
+    // The controls that take input: they lie above the frame's login prompt.
+    QList<QWidget *> Inputs() const;
 
     void TreeView1Click();
     void ComboBox1Change();
@@ -51,5 +54,6 @@ private:
     void QueryFirstReply(const QStringList &fields);
 
     MainContext &m_ctx;
+    QWidget *m_page;
     ServiceLink &m_link;
 };

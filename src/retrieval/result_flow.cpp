@@ -25,7 +25,7 @@ static const char BusyFailureText[] = "服务器繁忙,请重新下载此文件!
 static const char PreparingText[] = "正在准备下载......";
 
 ResultFlow::ResultFlow(MainContext &ctx, ServiceLink &link, SegmentCheckPage &check, ExtractionPage &extraction)
-    : QObject(ctx.PanMain), NMHTTP1(new ResultDownload(this)), m_ctx(ctx), m_link(link), m_check(check),
+    : QObject(&check), NMHTTP1(new ResultDownload(this)), m_ctx(ctx), m_link(link), m_check(check),
       m_extraction(extraction) {
     connect(NMHTTP1, &ResultDownload::progress, this, &ResultFlow::NMHTTP1PacketRecvd);
     connect(m_extraction.ReloadButton, &SkinButton::clicked, this, &ResultFlow::LabReloadClick);
@@ -33,35 +33,16 @@ ResultFlow::ResultFlow(MainContext &ctx, ServiceLink &link, SegmentCheckPage &ch
     m_link.On(QStringLiteral("empty"), [this](const QStringList &f) { EmptyReply(f); });
 }
 
-void ResultFlow::AttachDetailGrid(QTableWidget *grid) {
+void ResultFlow::AttachDetailPage(QTableWidget *grid, QLabel *status, QProgressBar *progress) {
     m_detailGrid = grid;
+    m_label47 = status;
+    m_progressBar3 = progress;
     if (grid) {
         connect(grid, &QTableWidget::cellDoubleClicked, this, &ResultFlow::StringGrid3DblClick);
     }
 }
 
-void ResultFlow::EnsureDetailStatus() {
-    QWidget *page = m_ctx.Panel6;
-    if (m_label47 || !page) {
-        return;
-    }
-    m_label47 = page->findChild<QLabel *>(QStringLiteral("Label47"));
-    if (!m_label47) {
-        m_label47 = MakeLabel(page, QStringLiteral("Label47"), QString(), QRect(412, 406, 176, 20));
-        m_label47->setStyleSheet(QStringLiteral("color: #c00000;"));
-        m_label47->hide();
-    }
-    m_progressBar3 = page->findChild<QProgressBar *>(QStringLiteral("ProgressBar3"));
-    if (!m_progressBar3) {
-        m_progressBar3 = new QProgressBar(page);
-        m_progressBar3->setObjectName(QStringLiteral("ProgressBar3"));
-        m_progressBar3->setGeometry(412, 408, 176, 16);
-        m_progressBar3->hide();
-    }
-}
-
 QList<QLabel *> ResultFlow::StatusLabels() {
-    EnsureDetailStatus();
     QList<QLabel *> labels{m_extraction.Label28, m_check.Label44};
     if (m_label47) {
         labels << m_label47;
@@ -70,7 +51,6 @@ QList<QLabel *> ResultFlow::StatusLabels() {
 }
 
 QList<QProgressBar *> ResultFlow::ProgressBars() {
-    EnsureDetailStatus();
     QList<QProgressBar *> bars{m_extraction.ProgressBar1, m_check.ProgressBar2};
     if (m_progressBar3) {
         bars << m_progressBar3;
@@ -91,7 +71,7 @@ bool ResultFlow::RefuseWhileBusy() {
     if (!NMHTTP1->Busy()) {
         return false;
     }
-    Popup::Info(m_ctx.PanMain, QStringLiteral("正在下载另一个文件,请等待其完成后再下载!"));
+    Popup::Info(m_check.Page(), QStringLiteral("正在下载另一个文件,请等待其完成后再下载!"));
     return true;
 }
 
@@ -145,7 +125,7 @@ void ResultFlow::EmptyReply(const QStringList &fields) {
     const EndsRequestOnMalformedReply ending(m_ctx);
     const QString message = Cmd::Field(fields, 1);
     if (!message.isEmpty()) {
-        Popup::Info(m_ctx.PanMain, message);
+        Popup::Info(m_check.Page(), message);
     }
     m_ctx.SetBusy(false);
     m_extraction.Label28->hide();
@@ -169,7 +149,7 @@ void ResultFlow::FilenameReply(const QStringList &fields) {
     }
     // The service's name is only a proposal: it never picks the folder.
     const QString chosen =
-        Popup::SaveFile(m_ctx.PanMain, QFileInfo(proposed).fileName(), QStringLiteral("号码文件(*.txt)"));
+        Popup::SaveFile(m_check.Page(), QFileInfo(proposed).fileName(), QStringLiteral("号码文件(*.txt)"));
     if (chosen.isEmpty()) {
         m_link.Send(Cmd::Refuse(m_ctx.session.UserName, m_ctx.session.UserPassword));
         m_ctx.SetBusy(false);

@@ -24,8 +24,9 @@ class ResultFlow : public QObject {
 public:
     ResultFlow(MainContext &ctx, ServiceLink &link, SegmentCheckPage &check, ExtractionPage &extraction);
 
-    // The detail page's grid: a double click fetches a history file again.
-    void AttachDetailGrid(QTableWidget *grid);
+    // The detail page: a double click in its grid fetches a history file again, and its
+    // status line and progress bar follow every transfer beside the other two pages'.
+    void AttachDetailPage(QTableWidget *grid, QLabel *status, QProgressBar *progress);
     // The wait before the one automatic retry (5000 ms).
     void SetRetryDelay(int ms) { m_retryDelayMs = ms; }
 
@@ -52,8 +53,6 @@ private:
     void Trace(const QString &text);
     QList<QLabel *> StatusLabels(); // Label28, Label44, Label47
     QList<QProgressBar *> ProgressBars();
-    // The detail page's status line and progress bar, made when the page has none.
-    void EnsureDetailStatus();
     void SetStatus(const QList<QLabel *> &labels, const QString &text, bool show = true);
     // Shows why a second transfer cannot start now; true when one is running.
     bool RefuseWhileBusy();

@@ -20,7 +20,9 @@ class TFrmSection;
 class SegmentCheckPage : public QObject {
     Q_OBJECT
 public:
-    SegmentCheckPage(MainContext &ctx, ServiceLink &link);
+    // Builds the page into `page` (the main window's Panel1).
+    SegmentCheckPage(MainContext &ctx, ServiceLink &link, QWidget *page);
+    QWidget *Page() const { return m_page; }
 
     // Set by the program body once the dialogs exist.
     TFrmSection *FrmSection = nullptr;
@@ -52,6 +54,7 @@ private:
     SkinButton *MakeFunctionButton(int index, const QString &caption, const QString &subCaption, int top);
 
     MainContext &m_ctx;
+    QWidget *m_page;
     ServiceLink &m_link;
     FtpClient *m_ftp = nullptr;
 };

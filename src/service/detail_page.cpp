@@ -15,6 +15,7 @@
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
+#include <QProgressBar>
 #include <QLineEdit>
 #include <QTableWidget>
 
@@ -41,7 +42,7 @@ QCheckBox *checkBox(QWidget *parent, const QString &name, const QRect &geometry)
 
 } // namespace
 
-DetailPage::DetailPage(MainContext &ctx, ServiceLink &link, QWidget *panel)
+DetailPage::DetailPage(MainContext &ctx, ServiceLink &link, QWidget *panel, QWidget *zeroPage)
     : QWidget(panel), m_panel(panel), m_ctx(ctx), m_link(link) {
     setObjectName(QStringLiteral("DetailPage"));
     setGeometry(0, 0, 781, 430);
@@ -86,18 +87,19 @@ DetailPage::DetailPage(MainContext &ctx, ServiceLink &link, QWidget *panel)
     connect(BackButton, &SkinButton::clicked, this, &DetailPage::LabBackClick);
     connect(PrintButton, &SkinButton::clicked, this, &DetailPage::LabPrintClick);
 
-    if (ctx.Panel4) {
+    // The status of a re-download from the grid.
+    Label47 = MakeLabel(this, QStringLiteral("Label47"), QString(), QRect(412, 406, 176, 20));
+    Label47->setStyleSheet(QStringLiteral("color: #c00000;"));
+    Label47->hide();
+    ProgressBar3 = new QProgressBar(this);
+    ProgressBar3->setObjectName(QStringLiteral("ProgressBar3"));
+    ProgressBar3->setGeometry(412, 408, 176, 16);
+    ProgressBar3->hide();
+
+    if (zeroPage) {
         ZeroButton =
-            SkinButton::create(ctx.Panel4, QStringLiteral("Zero"), QStringLiteral("数据清零"), QRect(664, 390, 96, 28));
+            SkinButton::create(zeroPage, QStringLiteral("Zero"), QStringLiteral("数据清零"), QRect(664, 390, 96, 28));
         connect(ZeroButton, &SkinButton::clicked, this, &DetailPage::LabZeroClick);
-        // The extraction page's click-catcher stays on top until the login.
-        if (ctx.LabBackground) {
-            for (QWidget *w :
-                 {static_cast<QWidget *>(ZeroButton->image()), static_cast<QWidget *>(ZeroButton->caption()),
-                  static_cast<QWidget *>(ZeroButton->hit())}) {
-                w->stackUnder(ctx.LabBackground);
-            }
-        }
     }
 
     link.On(QStringLiteral("querydetailbegin"), [this](const QStringList &f) { QueryDetailBeginReply(f); });

@@ -8,6 +8,7 @@ class QCheckBox;
 class QDateEdit;
 class QGroupBox;
 class QLabel;
+class QProgressBar;
 class QLineEdit;
 class QPrinter;
 class QTableWidget;
@@ -20,7 +21,9 @@ class SkinButton;
 class DetailPage : public QWidget {
     Q_OBJECT
 public:
-    DetailPage(MainContext &ctx, ServiceLink &link, QWidget *panel);
+    // Builds the page into `panel` (Panel6) and its "数据清零" button into `zeroPage` (the
+    // extraction page, Panel4), when given.
+    DetailPage(MainContext &ctx, ServiceLink &link, QWidget *panel, QWidget *zeroPage = nullptr);
 
     // The account whose details the page lists; kept for later queries.
     QString DetailAccount;
@@ -46,6 +49,9 @@ public:
     QTableWidget *StringGrid3;
     SkinButton *QueryDetailButton, *BackButton, *PrintButton;
     SkinButton *ZeroButton = nullptr; // on the extraction page
+    // The status line and progress bar of a re-download from the grid.
+    QLabel *Label47;
+    QProgressBar *ProgressBar3;
     // Where "打   印" prints; the system's default printer when null.
     QPrinter *Printer = nullptr;
 

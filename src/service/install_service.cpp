@@ -1,13 +1,16 @@
 #include "service/install_service.h"
 
+#include "common/prompter.h"
 #include "service/account_page.h"
 #include "service/detail_page.h"
 #include "service/frm_login.h"
 #include "service/frm_reg.h"
 #include "service/frm_set_param.h"
+#include "service/protocol.h"
 #include "service/service_link.h"
-#include "service/title_labels.h"
 #include "shell/main_window.h"
+
+#include <QLabel>
 
 ServiceSubsystem InstallService(TFrmMain &frame) {
     MainContext &ctx = frame.context();
@@ -25,12 +28,31 @@ ServiceSubsystem InstallService(TFrmMain &frame) {
         frame.close();
     });
 
-    s.details = new DetailPage(ctx, *link, frame.Panel6);
+    s.details = new DetailPage(ctx, *link, frame.Panel6, frame.Panel4);
+    // The extraction page's login prompt stays on top of the "数据清零" button until the login.
+    for (QWidget *w : {static_cast<QWidget *>(s.details->ZeroButton->image()),
+                       static_cast<QWidget *>(s.details->ZeroButton->caption()),
+                       static_cast<QWidget *>(s.details->ZeroButton->hit())}) {
+        w->stackUnder(frame.LabBackground);
+    }
     s.account = new AccountPage(ctx, *link, s.details, frame.Panel5);
     s.login = new TFrmLogin(ctx, *link, &frame);
     s.reg = new TFrmReg(ctx, *link, s.login, &frame);
     s.contact = new TFrmSetParam(ctx, *link, &frame);
     s.account->SetContactDialog(s.contact);
-    InstallLoginHooks(ctx, s.login, s.reg);
+    TFrmLogin *login = s.login;
+    TFrmReg *reg = s.reg;
+    ctx.ShowLogin = [&ctx, login] {
+        if (!ctx.session.LoggedIn) {
+            Popup::Exec(login);
+        }
+    };
+    ctx.ShowRegister = [reg] { Popup::Exec(reg); };
+    // The service confirms a published advert on the service connection.
+    link->On(QStringLiteral("publish"), [&frame](const QStringList &f) {
+        if (Cmd::Field(f, 1) == QLatin1String("ok")) {
+            Popup::Info(&frame, QStringLiteral("发布广告成功!"));
+        }
+    });
     return s;
 }

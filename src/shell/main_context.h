@@ -7,16 +7,14 @@
 
 #include <functional>
 
-class QLabel;
-class QPlainTextEdit;
-class QWidget;
 class IniFile;
 class LocationDatabase;
 
 // What the main window shares with the pages and dialogs of every subsystem: the
-// fixed defaults of its creation, the account state, the frame controls other parts
-// write to, the settings and the location database, and the hooks through which the
-// frame reaches windows that other subsystems build (the program body wires them).
+// fixed defaults of its creation, the session (account and connection state), the
+// settings and the location database, the busy state, and the hooks through which the
+// frame reaches windows that other subsystems build (their install functions set them).
+// It holds no widget: each window owns and paints its own.
 class MainContext : public QObject {
     Q_OBJECT
 public:
@@ -35,34 +33,6 @@ public:
 
     // Account and connection state, with the signals every window listens to.
     Session session;
-
-    // Frame controls (owned by the main window).
-    QWidget *MainWindow = nullptr;
-    QWidget *PanMain = nullptr;
-    QWidget *Panel1 = nullptr; // segment-check page
-    QWidget *Panel2 = nullptr; // workspace page
-    QWidget *Panel4 = nullptr; // extraction page
-    QWidget *Panel5 = nullptr; // account page
-    QWidget *Panel6 = nullptr; // detail page
-    QWidget *PanAdvert = nullptr;
-    QWidget *PanMemo = nullptr;
-    QPlainTextEdit *Memo1 = nullptr; // trace memo on the extraction page
-    QLabel *Label24 = nullptr;       // connection state
-    QLabel *Label29 = nullptr;       // user
-    QLabel *Label30 = nullptr;       // balance
-    QLabel *Label42 = nullptr;       // version
-    QLabel *Label43 = nullptr;       // update notice
-    QLabel *Image5 = nullptr;        // balance refresh picture
-    QLabel *LabBackground = nullptr; // click-catcher over the extraction page
-    QLabel *LabTitle = nullptr;
-    QLabel *LabMemo = nullptr;
-    QLabel *LabQQ = nullptr;
-    QLabel *LabLogin = nullptr;
-    QLabel *LabReg = nullptr;
-    QLabel *ImgSend = nullptr;
-    QLabel *LabSend = nullptr;
-    QLabel *ImgHeader = nullptr;
-    QWidget *ListView1 = nullptr; // set by the workspace page
 
     // Services of the shell (set up by SetupMainWindow).
     IniFile *Settings = nullptr;

@@ -49,7 +49,6 @@ TFrmMain::TFrmMain(QWidget *parent) : QWidget(parent, Qt::FramelessWindowHint | 
     setObjectName(QStringLiteral("TFrmMain"));
     setFixedSize(800, 628);
     m_ctx = new MainContext(this);
-    m_ctx->MainWindow = this;
     setWindowTitle(QStringLiteral("号码管家"));
 
     BuildTitleStrip();
@@ -124,10 +123,11 @@ void TFrmMain::BuildTitleStrip() {
     for (QLabel *l : {LabReg, Label7, LabLogin}) {
         l->setStyleSheet(QStringLiteral("color: white;"));
     }
-    LabReg->setCursor(Qt::PointingHandCursor);
-    LabLogin->setCursor(Qt::PointingHandCursor);
-    LabReg->installEventFilter(this);
-    LabLogin->installEventFilter(this);
+    // "免费注册" and "登录" turn red under the mouse; "|" beside the first acts as part of it.
+    for (QLabel *l : {LabReg, Label7, LabLogin}) {
+        l->setCursor(Qt::PointingHandCursor);
+        l->installEventFilter(this);
+    }
 
     SkinPictures mini;
     mini.normal = QStringLiteral("mini_normal.jpg");
@@ -151,10 +151,6 @@ void TFrmMain::BuildTitleStrip() {
     Drag->addControl(ImgTitle);
     Drag->addControl(LabTitle);
 
-    m_ctx->LabTitle = LabTitle;
-    m_ctx->LabQQ = LabQQ;
-    m_ctx->LabLogin = LabLogin;
-    m_ctx->LabReg = LabReg;
 }
 
 void TFrmMain::BuildToolbar() {
@@ -182,9 +178,6 @@ void TFrmMain::BuildToolbar() {
     ImgSend = MakeImage(PanToolbar, QStringLiteral("ImgSend"), QRect(325, 11, 53, 46));
     LabSend = MakeLabel(PanToolbar, QStringLiteral("LabSend"), QString(), QRect(325, 11, 53, 46));
     LabSend->setCursor(Qt::PointingHandCursor);
-    m_ctx->ImgHeader = ImgHeader;
-    m_ctx->ImgSend = ImgSend;
-    m_ctx->LabSend = LabSend;
 }
 
 void TFrmMain::BuildMainArea() {
@@ -251,23 +244,6 @@ void TFrmMain::BuildMainArea() {
     LabTime = MakeLabel(PanMain, QStringLiteral("LabTime"), QString(), QRect(560, 513, 230, 20));
     LabTime->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
-    m_ctx->PanMain = PanMain;
-    m_ctx->Panel1 = Panel1;
-    m_ctx->Panel2 = Panel2;
-    m_ctx->Panel4 = Panel4;
-    m_ctx->Panel5 = Panel5;
-    m_ctx->Panel6 = Panel6;
-    m_ctx->PanAdvert = PanAdvert;
-    m_ctx->PanMemo = PanMemo;
-    m_ctx->Memo1 = Memo1;
-    m_ctx->Label24 = Label24;
-    m_ctx->Label29 = Label29;
-    m_ctx->Label30 = Label30;
-    m_ctx->Label42 = Label42;
-    m_ctx->Label43 = Label43;
-    m_ctx->Image5 = Image5;
-    m_ctx->LabBackground = LabBackground;
-    m_ctx->LabMemo = LabMemo;
 }
 
 void TFrmMain::ApplyMainSkin() {
@@ -318,9 +294,7 @@ void TFrmMain::ShowPagePanels(bool extraction, bool workspace, bool segmentCheck
 }
 
 void TFrmMain::SwitchPage(int page) {
-    if (m_ctx->ListView1) {
-        m_ctx->ListView1->setVisible(true);
-    }
+    Q_EMIT pageSwitched();
     PanMemo->setVisible(false);
     m_visiblePage = page;
     SetToolbarPictures(page == 0, page == 2, page == 1, page == 3);
@@ -475,12 +449,17 @@ bool TFrmMain::eventFilter(QObject *watched, QEvent *event) {
         } else if (event->type() == QEvent::MouseButtonRelease && m_ctx->OpenCustomerService) {
             m_ctx->OpenCustomerService();
         }
+    } else if ((event->type() == QEvent::Enter || event->type() == QEvent::Leave) &&
+               (watched == LabReg || watched == Label7 || watched == LabLogin)) {
+        QLabel *link = watched == LabLogin ? LabLogin : LabReg;
+        link->setStyleSheet(event->type() == QEvent::Enter ? QStringLiteral("color: red;")
+                                                            : QStringLiteral("color: white;"));
     } else if (event->type() == QEvent::MouseButtonRelease) {
         if (watched == LabBackground && !m_ctx->session.LoggedIn && m_ctx->ShowLogin) {
             m_ctx->ShowLogin();
         } else if (watched == LabLogin && m_ctx->ShowLogin) {
             m_ctx->ShowLogin();
-        } else if (watched == LabReg && m_ctx->ShowRegister) {
+        } else if ((watched == LabReg || watched == Label7) && m_ctx->ShowRegister) {
             m_ctx->ShowRegister();
         } else if (watched == Image5 && m_ctx->PollBalance) {
             m_ctx->PollBalance(); // "刷新余额": the balance poll, at once

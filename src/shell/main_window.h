@@ -61,6 +61,10 @@ public:
     // The text the clock shows for `when`.
     static QString ClockText(const QDateTime &when);
 
+Q_SIGNALS:
+    // A tool-bar button switched the page (the workspace's list comes back into view).
+    void pageSwitched();
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;

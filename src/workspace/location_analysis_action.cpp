@@ -6,6 +6,8 @@
 #include "workspace/frm_area.h"
 #include "workspace/workspace_page.h"
 
+#include <QListWidget>
+
 SegmentLookup LookupIn(const LocationDatabase &database) {
     return [&database](QByteArrayView segment, QString *province, QString *city) {
         const LocationRow *row = database.Find(segment);
@@ -29,7 +31,7 @@ void RunLocationAnalysis(WorkspacePage &page) {
         if (!page.ctx.Database) {
             // Without the database no lookup can run: the analysis ends here, as a
             // failing lookup would, and the status keeps its "正在" text.
-            Popup::Error(page.ctx.MainWindow, page.ctx.DatabaseError.isEmpty()
+            Popup::Error(page.ListView1->window(), page.ctx.DatabaseError.isEmpty()
                                                   ? QStringLiteral("号码归属地数据库没有打开。")
                                                   : page.ctx.DatabaseError);
             return;

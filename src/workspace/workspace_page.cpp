@@ -5,8 +5,12 @@
 #include "common/prompter.h"
 #include "common/text_utils.h"
 #include "shell/main_context.h"
+#include "workspace/frm_addition.h"
+#include "workspace/frm_generate.h"
 #include "workspace/frm_magic_add.h"
+#include "workspace/frm_remain.h"
 #include "workspace/list_ops.h"
+#include "workspace/location_analysis_action.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -27,25 +31,20 @@ namespace {
 const QString kOpenFilter = QStringLiteral("号码文件 (*.txt)");
 const QString kSaveFilter = QStringLiteral("号码文件(*.txt)");
 
-QString ProgramFolder() {
+// The open and save dialogs of the list start in the program's own folder.
+QString DialogFolder() {
     return QCoreApplication::applicationDirPath();
 }
 
 } // namespace
 
-WorkspacePage::WorkspacePage(MainContext &context, QObject *parent) : QObject(parent), ctx(context) {
-    QWidget *panel = ctx.Panel2;
+WorkspacePage::WorkspacePage(MainContext &context, QWidget *panel, QObject *parent) : QObject(parent), ctx(context) {
     BuildView(panel);
     BuildTools(panel);
-    ctx.ListView1 = ListView1;
     UpdatePager();
 }
 
-WorkspacePage::~WorkspacePage() {
-    if (ctx.ListView1 == ListView1) {
-        ctx.ListView1 = nullptr;
-    }
-}
+WorkspacePage::~WorkspacePage() = default;
 
 void WorkspacePage::BuildView(QWidget *panel) {
     ListView1 = new QListWidget(panel);
@@ -148,9 +147,7 @@ void WorkspacePage::BuildTools(QWidget *panel) {
 
 void WorkspacePage::ShowView() {
     ListView1->show();
-    if (ctx.PanMemo) {
-        ctx.PanMemo->hide();
-    }
+    Q_EMIT viewShown();
 }
 
 void WorkspacePage::SetStatus(const QString &text) {
@@ -252,7 +249,7 @@ void WorkspacePage::OfferSaveRemoved(const NumberList &removed) {
     if (!Popup::Ask(ListView1, QStringLiteral("成功删除%1个号码，是否保存已删除的号码？").arg(removed.size()))) {
         return;
     }
-    const QString chosen = Popup::SaveFile(ListView1, ProgramFolder(), kSaveFilter);
+    const QString chosen = Popup::SaveFile(ListView1, DialogFolder(), kSaveFilter);
     if (chosen.isEmpty()) {
         return;
     }
@@ -307,7 +304,7 @@ void WorkspacePage::LabMagicOpenClick() {
         return;
     }
     ShowView();
-    const QStringList files = Popup::OpenFiles(ListView1, ProgramFolder(), kOpenFilter);
+    const QStringList files = Popup::OpenFiles(ListView1, DialogFolder(), kOpenFilter);
     if (files.isEmpty()) {
         return;
     }
@@ -379,7 +376,7 @@ void WorkspacePage::LabMagicSaveClick() {
     if (!busy) {
         return;
     }
-    const QString chosen = Popup::SaveFile(ListView1, ProgramFolder(), kSaveFilter);
+    const QString chosen = Popup::SaveFile(ListView1, DialogFolder(), kSaveFilter);
     if (chosen.isEmpty()) {
         return;
     }
@@ -444,28 +441,29 @@ void WorkspacePage::N2Click() {
     ShowListPage();
 }
 
-// Tools of other files ----------------------------------------------------------------
+// Tools of other files: each opens while no operation runs; a tool that changes the
+// list holds a WorkspaceBusy meanwhile.
 
 void WorkspacePage::LabMagicAreaClick() {
-    if (!m_busy && OnLocationAnalysis) {
-        OnLocationAnalysis();
+    if (!m_busy) {
+        RunLocationAnalysis(*this);
     }
 }
 
 void WorkspacePage::LabMagicLTClick() {
-    if (!m_busy && OnRemain) {
-        OnRemain();
+    if (!m_busy && FrmRemain) {
+        Popup::Exec(FrmRemain);
     }
 }
 
 void WorkspacePage::LabMagicYDClick() {
-    if (!m_busy && OnAffix) {
-        OnAffix();
+    if (!m_busy && FrmAddition) {
+        Popup::Exec(FrmAddition);
     }
 }
 
 void WorkspacePage::LabMagicClearClick() {
-    if (!m_busy && OnGenerate) {
-        OnGenerate();
+    if (!m_busy && FrmGenerate) {
+        Popup::Exec(FrmGenerate);
     }
 }

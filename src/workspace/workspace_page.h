@@ -22,6 +22,9 @@ class TFrmMagicAdd;
 class TFrmCompany;
 class TFrmArea;
 class TFrmNumber;
+class TFrmRemain;
+class TFrmAddition;
+class TFrmGenerate;
 
 // The workspace page: the number list, its paged view ListView1 with the pager and
 // status label, and the group "功能区域" of list tools. Builds its controls into the
@@ -32,7 +35,8 @@ class WorkspacePage : public QObject {
 public:
     static constexpr qint64 PageSize = 138;
 
-    explicit WorkspacePage(MainContext &ctx, QObject *parent = nullptr);
+    // Builds the page into `panel` (the main window's Panel2).
+    WorkspacePage(MainContext &ctx, QWidget *panel, QObject *parent = nullptr);
     ~WorkspacePage() override;
 
     MainContext &ctx;
@@ -47,11 +51,15 @@ public:
     GroupTable CarrierGroups;
     GroupTable SegmentGroups;
 
-    // Result dialogs and the add dialog (created by the program body).
+    // The page's dialogs (created by InstallWorkspace); a button whose dialog is not
+    // there does nothing.
     TFrmMagicAdd *FrmMagicAdd = nullptr;
     TFrmArea *FrmArea = nullptr;
     TFrmCompany *FrmCompany = nullptr;
     TFrmNumber *FrmNumber = nullptr;
+    TFrmRemain *FrmRemain = nullptr;     // "特色分拣"
+    TFrmAddition *FrmAddition = nullptr; // "增减前/后缀"
+    TFrmGenerate *FrmGenerate = nullptr; // "生成号码"
 
     // Refills ListView1 with the entries of CurrentPage and updates the pager.
     void ShowListPage();
@@ -77,7 +85,8 @@ public:
         WorkspaceBusy(const WorkspaceBusy &) = delete;
         WorkspaceBusy &operator=(const WorkspaceBusy &) = delete;
 
-    private:
+
+private:
         WorkspacePage &m_page;
         bool m_owns;
     };
@@ -88,13 +97,6 @@ public:
 
     // Asks whether to save the removed entries and writes them to the chosen name + ".txt".
     void OfferSaveRemoved(const NumberList &removed);
-
-    // Hooks for the tools built in other files; each button calls its hook while no
-    // operation runs. A hook that changes the list holds a WorkspaceBusy meanwhile.
-    std::function<void()> OnLocationAnalysis; // "归属地分析"
-    std::function<void()> OnRemain;      // "特色分拣"
-    std::function<void()> OnAffix;            // "增减前/后缀"
-    std::function<void()> OnGenerate;         // "生成号码"
 
     // Handlers, named after their controls.
     void LabMagicOpenClick();
@@ -135,6 +137,10 @@ public:
     QProgressBar *ProgressBar = nullptr;
     SkinButton *ButtonGo = nullptr, *ButtonPre = nullptr, *ButtonNext = nullptr, *ButtonLast = nullptr;
     QList<SkinButton *> ToolButtons; // the buttons of "功能区域", top to bottom
+
+Q_SIGNALS:
+    // The number list is in view again (the memo panel over it gives way).
+    void viewShown();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

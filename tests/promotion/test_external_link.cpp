@@ -74,7 +74,7 @@ void TestExternalLink::init() {
     m_main->context().Settings = m_ini;
     m_main->context().session.LoggedIn = true; // the account page takes input only after a login
     m_main->context().session.NotifyLogin();
-    m_promotion = new PromotionPanel(m_main->context());
+    m_promotion = new PromotionPanel(m_main->context(), *m_main);
     m_promotion->ProgramFolderPath = m_dir->filePath(QStringLiteral("program"));
     m_promotion->LinkGroup->ProgramFolderPath = m_promotion->ProgramFolderPath;
     m_opened.clear();
@@ -142,7 +142,7 @@ void TestExternalLink::sendPictureOpensLink() {
         group->findChild<QRadioButton *>(radio)->setChecked(true);
     }
     group->EdtPath->setText(QString(path).replace(QStringLiteral("{dir}"), m_dir->filePath(QStringLiteral("program"))));
-    QTest::mouseClick(m_main->context().LabSend, Qt::LeftButton);
+    QTest::mouseClick(m_main->LabSend, Qt::LeftButton);
 
     if (!arguments.isEmpty()) {
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 20000);
@@ -275,7 +275,7 @@ void TestExternalLink::changePictureKeepsItForNextStart() {
     picture.fill(QColor(10, 200, 30));
     QVERIFY(picture.save(icons + QStringLiteral("/green.jpg"), "JPG"));
     const QImage green(icons + QStringLiteral("/green.jpg"));
-    QLabel *image = action == QLatin1String("N3") ? m_main->context().ImgSend : m_main->context().ImgHeader;
+    QLabel *image = action == QLatin1String("N3") ? m_main->ImgSend : m_main->ImgHeader;
 
     QAction *change = action == QLatin1String("N3") ? m_promotion->N3 : m_promotion->N4;
     QCOMPARE(change->text(), QStringLiteral("更换图片"));
@@ -290,7 +290,7 @@ void TestExternalLink::changePictureKeepsItForNextStart() {
 
     // The next start loads the chosen picture from the image folder.
     TFrmMain next;
-    QLabel *again = action == QLatin1String("N3") ? next.context().ImgSend : next.context().ImgHeader;
+    QLabel *again = action == QLatin1String("N3") ? next.ImgSend : next.ImgHeader;
     QCOMPARE(again->pixmap().toImage(), green);
     QVERIFY(!QFile::exists(SkinFolder() + QLatin1Char('/') + skinName + QStringLiteral(".new")));
 }

@@ -66,7 +66,7 @@ void TestPromotionProgram::adminKeyOpensFreshAdministration() {
     }
     QCOMPARE(listed, QStringList({"1", "1"}));
     QCOMPARE(prompter.texts(QStringLiteral("dialog")), QStringList({"FrmAdvertMain", "FrmAdvertMain"}));
-    QVERIFY(ctx.PanMain->isEnabled());
+    QVERIFY(body.FrmMain->PanMain->isEnabled());
 }
 
 QTEST_MAIN(TestPromotionProgram)

@@ -91,14 +91,14 @@ void TestWebPanels::mainWindowPanels() {
     TFrmMain main;
     MainContext &ctx = main.context();
     ctx.HttpPort = http.serverPort();
-    PromotionPanel promotion(ctx);
+    PromotionPanel promotion(ctx, main);
     TFrmQQ qq(&main);
     promotion.FrmQQ = &qq;
     ctx.ShowWebPanels = [&promotion] { promotion.ShowWebPanels(); };
-    QVERIFY(!ctx.PanAdvert->isVisibleTo(ctx.PanMain));
+    QVERIFY(!main.PanAdvert->isVisibleTo(main.PanMain));
 
     main.show(); // the first showing starts both views
-    QTRY_VERIFY_WITH_TIMEOUT(ctx.PanAdvert->isVisibleTo(ctx.PanMain), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(main.PanAdvert->isVisibleTo(main.PanMain), 30000);
     QTRY_COMPARE_WITH_TIMEOUT(prompter.texts(QStringLiteral("dialog")), QStringList({"FrmQQ"}), 30000);
     QCOMPARE(promotion.MagicWeb->view()->url().path(), QStringLiteral("/Zunta/magic.jsp"));
     QCOMPARE(promotion.MemoWeb->view()->url().path(), QStringLiteral("/Zunta/memo.jsp"));

@@ -88,7 +88,7 @@ void TestDiskFaults::resultDownloadKeepsTheOldFile() {
     QVERIFY(!rig.service.got(QStringLiteral("end,")));
     QCOMPARE(RetrievalRig::read(chosen), QByteArray("kept"));
     QCOMPARE(disk.others({QStringLiteral("mine.txt")}), QStringList());
-    QVERIFY(rig.ctx->PanMain->isEnabled());
+    QVERIFY(rig.frame->PanMain->isEnabled());
 }
 
 QTEST_MAIN(TestDiskFaults)

@@ -62,12 +62,12 @@ void TestServiceFaults::closedInTheMiddleOfAReply() {
 
     rig.service.socket->write(sent);
     rig.service.socket->disconnectFromHost();
-    QVERIFY(QTest::qWaitFor([&] { return rig.ctx->Label24->text() == QStringLiteral("服务器已断开!"); }));
+    QVERIFY(QTest::qWaitFor([&] { return rig.frame->Label24->text() == QStringLiteral("服务器已断开!"); }));
     // Half a reply charges nothing, asks for no file and fetches nothing.
     QVERIFY(rig.prompter.texts(QStringLiteral("save")).isEmpty());
     QCOMPARE(rig.ctx->session.Balance(), qint64(20000));
-    QVERIFY(rig.http.requested.isEmpty());
-    QCOMPARE(rig.ctx->PanMain->isEnabled(), requestEnds);
+    QVERIFY(rig.downloads().isEmpty());
+    QCOMPARE(rig.frame->PanMain->isEnabled(), requestEnds);
     const QStringList infos = rig.prompter.texts(QStringLiteral("information"));
     QCOMPARE(infos.size(), infoStart.isEmpty() ? 0 : 1);
     if (!infoStart.isEmpty()) {
@@ -85,7 +85,7 @@ void TestServiceFaults::closedInTheMiddleOfAReply() {
     QCOMPARE(RetrievalRig::read(chosen + QStringLiteral(".txt")), Result());
     QCOMPARE(rig.check->Label44->text(), QStringLiteral("接收完成，共3个号码!"));
     QCOMPARE(rig.ctx->session.Balance(), qint64(19500));
-    QVERIFY(rig.ctx->PanMain->isEnabled());
+    QVERIFY(rig.frame->PanMain->isEnabled());
 }
 
 void TestServiceFaults::silentServiceKeepsTheRequestOpen() {
@@ -97,16 +97,16 @@ void TestServiceFaults::silentServiceKeepsTheRequestOpen() {
     // Nothing comes back: the keep-alive goes on, the connection stays, the request stays open.
     QVERIFY(QTest::qWaitFor([&] { return rig.service.received.count('#') >= 5; }));
     QVERIFY(rig.link->IsConnected());
-    QVERIFY(!rig.ctx->PanMain->isEnabled());
+    QVERIFY(!rig.frame->PanMain->isEnabled());
     QCOMPARE(rig.check->Label44->text(), QStringLiteral("正在检测号码......"));
 
     // The user frees the window (Ctrl+M); the late answer still ends the request.
     QTest::keyClick(rig.frame.get(), Qt::Key_M, Qt::ControlModifier);
-    QVERIFY(rig.ctx->PanMain->isEnabled());
+    QVERIFY(rig.frame->PanMain->isEnabled());
     rig.reply(QStringLiteral("empty;没有可用的号码"));
     QVERIFY(QTest::qWaitFor([&] { return rig.prompter.saw(QStringLiteral("没有可用的号码")); }));
     QVERIFY(rig.check->Label44->isHidden());
-    QVERIFY(rig.ctx->PanMain->isEnabled());
+    QVERIFY(rig.frame->PanMain->isEnabled());
 }
 
 // A "filename" whose charge is no 32-bit decimal integer ends with the error report: no
@@ -131,7 +131,7 @@ void TestServiceFaults::chargeOutsideTheBalanceRange() {
     QCOMPARE(rig.prompter.texts(QStringLiteral("error")).size(), errors + 1);
     QCOMPARE(rig.ctx->session.Balance(), qint64(20000));
     QVERIFY(rig.prompter.texts(QStringLiteral("save")).isEmpty());
-    QVERIFY(rig.ctx->PanMain->isEnabled());
+    QVERIFY(rig.frame->PanMain->isEnabled());
 }
 
 // A reply that ends a request but lacks a field (or holds a bad number) is reported with
@@ -156,7 +156,7 @@ void TestServiceFaults::malformedReplyEndsTheRequest() {
     rig.reply(reply);
     QVERIFY(handled.wait());
     QCOMPARE(rig.prompter.texts(QStringLiteral("error")).size(), 1);
-    QVERIFY(rig.ctx->PanMain->isEnabled());
+    QVERIFY(rig.frame->PanMain->isEnabled());
     QCOMPARE(rig.ctx->session.Balance(), qint64(20000));
     QVERIFY(rig.prompter.texts(QStringLiteral("save")).isEmpty());
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-// The retrieval pages and dialogs in a main window, wired as the program wires them, with
+// The retrieval pages and dialogs in a main window, installed as the program installs them, with
 // a scripted service on loopback, a small HTTP responder for result files, and a location
 // database of a few segments.
 
@@ -9,9 +9,12 @@
 #include "retrieval/extraction_page.h"
 #include "retrieval/frm_manual.h"
 #include "retrieval/frm_section.h"
+#include "retrieval/install_retrieval.h"
 #include "retrieval/result_flow.h"
 #include "retrieval/segment_check_page.h"
 #include "scripted_prompter.h"
+#include "service/detail_page.h"
+#include "service/install_service.h"
 #include "service/service_link.h"
 #include "shell/location_db.h"
 #include "shell/main_window.h"
@@ -67,6 +70,7 @@ struct RetrievalRig {
     std::unique_ptr<LocationDatabase> db;
     std::unique_ptr<TFrmMain> frame;
     MainContext *ctx = nullptr;
+    ServiceSubsystem services;
     ServiceLink *link = nullptr;
     SegmentCheckPage *check = nullptr;
     ExtractionPage *extraction = nullptr;
@@ -99,16 +103,16 @@ struct RetrievalRig {
         ctx->session.UserName = QStringLiteral("bob");
         ctx->session.UserPassword = QStringLiteral("secret");
         ctx->session.SetBalance(1000000);
-        link = new ServiceLink(*ctx, frame.get());
+        services = InstallService(*frame);
+        link = services.link;
         link->EndProgram = [] {};
-        check = new SegmentCheckPage(*ctx, *link);
-        extraction = new ExtractionPage(*ctx, *link);
-        results = new ResultFlow(*ctx, *link, *check, *extraction);
+        const RetrievalSubsystem retrieval = InstallRetrieval(*frame, services);
+        check = retrieval.check;
+        extraction = retrieval.extraction;
+        results = retrieval.results;
         results->SetRetryDelay(400);
-        section = new TFrmSection(*ctx, check->List, extraction->TreeView1, frame.get());
-        manual = new TFrmManual(check->List, frame.get());
-        check->FrmSection = section;
-        check->FrmManual = manual;
+        section = retrieval.section;
+        manual = retrieval.manual;
         ctx->session.NotifyLogin();
         if (startLink) {
             link->Start();
@@ -116,8 +120,6 @@ struct RetrievalRig {
         frame->show();
         frame->LabButton4Click();
     }
-
-    ~RetrievalRig() { delete link; } // before the frame, whose labels it writes to on closing
 
     bool connected() {
         if (!QTest::qWaitFor([this] { return link->IsConnected() && service.got(QStringLiteral("advert,")); })) {
@@ -131,6 +133,17 @@ struct RetrievalRig {
     void reply(const QString &text) {
         service.socket->write(Gbk::encode(text));
         service.socket->flush();
+    }
+
+    // The result files fetched so far, without the web pages the windows show.
+    QList<QByteArray> downloads() const {
+        QList<QByteArray> files;
+        for (const QByteArray &path : http.requested) {
+            if (path.endsWith(".txt")) {
+                files << path;
+            }
+        }
+        return files;
     }
 
     QStringList segments() const { return check->List.Segments(); }

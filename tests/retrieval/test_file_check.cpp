@@ -42,7 +42,7 @@ void TestFileCheck::uploadThenCheck() {
     QTest::mouseClick(page->FuncBtn3->hit(), Qt::LeftButton);
     QCOMPARE(rig.prompter.texts(QStringLiteral("open")), QStringList{QCoreApplication::applicationDirPath()});
     QCOMPARE(page->Label44->text(), QStringLiteral("正在准备上传......"));
-    QVERIFY(rig.ctx->PanMain->isEnabled());
+    QVERIFY(rig.frame->PanMain->isEnabled());
     const QString ready = QStringLiteral("上传待检测文件完成,请开始检测!");
     QVERIFY(QTest::qWaitFor([&] { return page->Label44->text() == ready; }, 20000));
     QVERIFY(!page->FiltersButton->hit()->isHidden());
@@ -53,10 +53,10 @@ void TestFileCheck::uploadThenCheck() {
     // "开始检测" names no file: the account name links it to the upload.
     QTest::mouseClick(page->FiltersButton->hit(), Qt::LeftButton);
     QCOMPARE(page->Label44->text(), QStringLiteral("正在检测......"));
-    QVERIFY(!rig.ctx->PanMain->isEnabled());
+    QVERIFY(!rig.frame->PanMain->isEnabled());
     QVERIFY(QTest::qWaitFor([&] { return rig.service.text() == QStringLiteral("filterfile,bob,secret,"); }));
     rig.reply(QStringLiteral("filterfile;fail;文件中没有有效号码"));
-    QVERIFY(QTest::qWaitFor([&] { return rig.ctx->PanMain->isEnabled(); }));
+    QVERIFY(QTest::qWaitFor([&] { return rig.frame->PanMain->isEnabled(); }));
     QCOMPARE(page->Label44->text(), QStringLiteral("文件中没有有效号码"));
     QVERIFY(!page->FiltersButton->hit()->isHidden());
 

@@ -52,14 +52,14 @@ void TestResultDownload::checkDownloadsIntoChosenFile() {
     rig.extraction->ComboBox1->setEditText(QStringLiteral("移动"));
 
     QTest::mouseClick(rig.check->ApplyButton->hit(), Qt::LeftButton);
-    QVERIFY(!rig.ctx->PanMain->isEnabled());
+    QVERIFY(!rig.frame->PanMain->isEnabled());
     QCOMPARE(rig.check->Label44->text(), QStringLiteral("正在检测号码......"));
     QVERIFY(
         QTest::qWaitFor([&] { return rig.service.text() == QStringLiteral("query7,bob,secret,1390200;1390201,"); }));
     rig.service.received.clear();
 
     QString balanceAtSave;
-    rig.prompter.onSave = [&] { balanceAtSave = rig.ctx->Label30->text(); };
+    rig.prompter.onSave = [&] { balanceAtSave = rig.frame->Label30->text(); };
     const QString chosen = rig.path(QStringLiteral("mine"));
     rig.prompter.fileNames.enqueue(chosen);
     QStringList seen;
@@ -77,7 +77,7 @@ void TestResultDownload::checkDownloadsIntoChosenFile() {
     QCOMPARE(rig.extraction->Label28->text(), done);
     QVERIFY(!rig.check->Label44->isHidden());
     QVERIFY(rig.check->ProgressBar2->isHidden());
-    QVERIFY(rig.ctx->PanMain->isEnabled());
+    QVERIFY(rig.frame->PanMain->isEnabled());
     QVERIFY(rig.segments().isEmpty());
     QCOMPARE(rig.check->StringGrid1->rowCount(), 2);
     QVERIFY(rig.check->FiltersButton->hit()->isHidden());
@@ -95,7 +95,7 @@ void TestResultDownload::checkNeedsBalancePerSegment() {
     rig.ctx->session.SetBalance(29999);
     rig.check->LabApplyClick();
     QCOMPARE(rig.prompter.texts(QStringLiteral("information")), QStringList{"余额不足，请先充值!"});
-    QVERIFY(rig.ctx->PanMain->isEnabled());
+    QVERIFY(rig.frame->PanMain->isEnabled());
     rig.ctx->session.SetBalance(30000);
     rig.check->LabApplyClick();
     QVERIFY(
@@ -104,7 +104,7 @@ void TestResultDownload::checkNeedsBalancePerSegment() {
     RetrievalRig empty;
     QVERIFY(empty.connected());
     empty.check->LabApplyClick();
-    QVERIFY(empty.ctx->PanMain->isEnabled());
+    QVERIFY(empty.frame->PanMain->isEnabled());
     QTest::qWait(50);
     QCOMPARE(empty.service.text(), QString());
 }
@@ -116,9 +116,9 @@ void TestResultDownload::cancelSendsRefuse() {
     rig.ctx->SetBusy(true);
     rig.reply(QStringLiteral("filename;r.txt;3;500"));
     QVERIFY(QTest::qWaitFor([&] { return rig.service.got(QStringLiteral("refuse,bob,secret,")); }));
-    QCOMPARE(rig.ctx->Label30->text(), QStringLiteral("余额：19500"));
-    QVERIFY(rig.ctx->PanMain->isEnabled());
-    QVERIFY(rig.http.requested.isEmpty());
+    QCOMPARE(rig.frame->Label30->text(), QStringLiteral("余额：19500"));
+    QVERIFY(rig.frame->PanMain->isEnabled());
+    QVERIFY(rig.downloads().isEmpty());
 }
 
 void TestResultDownload::emptyReply_data() {
@@ -135,9 +135,9 @@ void TestResultDownload::emptyReply() {
     QVERIFY(rig.connected());
     rig.check->List.AppendSegmentRow(QStringLiteral("1390200"));
     rig.check->LabApplyClick();
-    QVERIFY(!rig.ctx->PanMain->isEnabled());
+    QVERIFY(!rig.frame->PanMain->isEnabled());
     rig.reply(reply);
-    QVERIFY(QTest::qWaitFor([&] { return rig.ctx->PanMain->isEnabled(); }));
+    QVERIFY(QTest::qWaitFor([&] { return rig.frame->PanMain->isEnabled(); }));
     QCOMPARE(rig.prompter.texts(QStringLiteral("information")), messages);
     QVERIFY(rig.check->Label44->isHidden());
     QVERIFY(rig.extraction->Label28->isHidden());
@@ -150,7 +150,7 @@ void TestResultDownload::checkRefusedByService() {
     rig.check->List.AppendSegmentRow(QStringLiteral("1390200"));
     rig.check->LabApplyClick();
     rig.reply(QStringLiteral("query7;fail;号段格式错误"));
-    QVERIFY(QTest::qWaitFor([&] { return rig.ctx->PanMain->isEnabled(); }));
+    QVERIFY(QTest::qWaitFor([&] { return rig.frame->PanMain->isEnabled(); }));
     QCOMPARE(rig.prompter.texts(QStringLiteral("information")), QStringList{"号段格式错误"});
     QCOMPARE(rig.check->Label44->text(), QStringLiteral("正在检测号码......"));
 }
@@ -179,7 +179,7 @@ void TestResultDownload::retryAfterFirstFailure() {
     QCOMPARE(RetrievalRig::read(chosen), result());
     QVERIFY(seen.contains(QStringLiteral("请等待......")));
     QCOMPARE(seen.last(), QStringLiteral("接收完成，共3个号码!"));
-    QVERIFY(!rig.ctx->Memo1->toPlainText().isEmpty()); // the first error is traced
+    QVERIFY(!rig.frame->Memo1->toPlainText().isEmpty()); // the first error is traced
     QVERIFY(rig.extraction->ReloadButton->hit()->isHidden());
 }
 
@@ -196,7 +196,7 @@ void TestResultDownload::finalFailureThenReload() {
     const QString busy = QStringLiteral("服务器繁忙,请重新下载此文件!");
     QVERIFY(QTest::qWaitFor([&] { return rig.check->Label44->text() == busy; }));
     QCOMPARE(rig.extraction->Label28->text(), busy);
-    QVERIFY(rig.ctx->PanMain->isEnabled());
+    QVERIFY(rig.frame->PanMain->isEnabled());
     QVERIFY(!rig.extraction->ReloadButton->hit()->isHidden());
     QVERIFY(!QFile::exists(chosen + QStringLiteral(".txt")));
     QVERIFY(!rig.service.got(QStringLiteral("end,")));
@@ -250,14 +250,14 @@ void TestResultDownload::failedTransferLeavesNoFile() {
     QCOMPARE(QDir(rig.dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("r.txt")).size(),
              existing ? 1 : 0);
     QVERIFY(!rig.service.got(QStringLiteral("end,")));
-    QVERIFY(rig.ctx->PanMain->isEnabled());
+    QVERIFY(rig.frame->PanMain->isEnabled());
 }
 
 void TestResultDownload::historyDownload() {
     RetrievalRig rig;
     QVERIFY(rig.connected());
-    QTableWidget grid(4, 7);
-    rig.results->AttachDetailGrid(&grid);
+    QTableWidget &grid = *rig.services.details->StringGrid3;
+    grid.setRowCount(4);
     auto row = [&grid](int r, const QString &amount, const QString &time) {
         grid.setItem(r, 4, new QTableWidgetItem(amount));
         grid.setItem(r, 6, new QTableWidgetItem(time));
@@ -282,9 +282,7 @@ void TestResultDownload::historyDownload() {
     Q_EMIT grid.cellDoubleClicked(2, 1);
     QCOMPARE(rig.prompter.lastProposed, QStringLiteral("bob_20110112012001"));
     QVERIFY(QTest::qWaitFor([&] { return RetrievalRig::read(chosen) == result(); }));
-    QLabel *label47 = rig.ctx->Panel6->findChild<QLabel *>(QStringLiteral("Label47"));
-    QVERIFY(label47);
-    QCOMPARE(label47->text(), QStringLiteral("接收完成，共900个号码!"));
+    QCOMPARE(rig.services.details->Label47->text(), QStringLiteral("接收完成，共900个号码!"));
     QVERIFY(rig.results->ResultFilePath.isEmpty());
     QVERIFY(QTest::qWaitFor([&] { return rig.service.got(QStringLiteral("end,bob,secret,")); }));
 
@@ -300,8 +298,8 @@ void TestResultDownload::historyDownload() {
 void TestResultDownload::secondDownloadIsRefused() {
     RetrievalRig rig;
     QVERIFY(rig.connected());
-    QTableWidget grid(3, 7);
-    rig.results->AttachDetailGrid(&grid);
+    QTableWidget &grid = *rig.services.details->StringGrid3;
+    grid.setRowCount(3);
     grid.setItem(1, 4, new QTableWidgetItem(QStringLiteral("5")));
     grid.setItem(1, 6, new QTableWidgetItem(QStringLiteral("2012-1-1 0:0:0")));
     LoopbackHttp::Route held{200, result(), false, true};
@@ -339,9 +337,9 @@ void TestResultDownload::secondDownloadIsRefused() {
     const QString busy = QStringLiteral("正在下载另一个文件,请等待其完成后再下载!");
     QCOMPARE(rig.prompter.texts(QStringLiteral("information")), (QStringList{busy, busy}));
     QVERIFY(rig.service.got(QStringLiteral("refuse,bob,secret,")));
-    QVERIFY(rig.ctx->PanMain->isEnabled());
+    QVERIFY(rig.frame->PanMain->isEnabled());
     QCOMPARE(RetrievalRig::read(first), result());
-    QCOMPARE(rig.http.requested.size(), 1);
+    QCOMPARE(rig.downloads().size(), 1);
     // At the end the bars are hidden.
     for (QProgressBar *bar : bars) {
         QVERIFY(bar->isHidden());
@@ -357,7 +355,7 @@ void TestResultDownload::accountNameIsEncodedInAddress() {
     rig.prompter.fileNames.enqueue(chosen);
     rig.reply(QStringLiteral("filename;z.txt;3;0"));
     QVERIFY(QTest::qWaitFor([&] { return QFile::exists(chosen); }));
-    QCOMPARE(rig.http.requested.value(0), QByteArray("/Zunta/%E5%BC%A0+%E4%B8%89.txt"));
+    QCOMPARE(rig.downloads().value(0), QByteArray("/Zunta/%E5%BC%A0+%E4%B8%89.txt"));
     QCOMPARE(RetrievalRig::read(chosen), result());
 }
 
@@ -392,7 +390,7 @@ void TestResultDownload::resultRightAfterABox() {
     QCOMPARE(RetrievalRig::read(chosen + QStringLiteral(".txt")), result());
     QCOMPARE(keepAlivesWhileOpen, 3);
     QCOMPARE(rig.ctx->session.Balance(), qint64(19500));
-    QVERIFY(rig.ctx->PanMain->isEnabled());
+    QVERIFY(rig.frame->PanMain->isEnabled());
 }
 
 QTEST_MAIN(TestResultDownload)

@@ -8,6 +8,7 @@
 #include "shell/main_window.h"
 #include "shell/skin.h"
 #include "workspace/frm_generate.h"
+#include "workspace/workspace_page.h"
 
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -55,9 +56,9 @@ void TestRetrievalWiring::generatorPicksThroughRegionPicker() {
         section->ListView1DblClick(); // already in the generator's box: not added twice
         return int(QDialog::Accepted);
     });
-    body.FrmGenerate->ShowSegmentPicker();
+    body.Workspace->FrmGenerate->ShowSegmentPicker();
     QCOMPARE(prompter.texts(QStringLiteral("dialog")), QStringList{"FrmSection"});
-    QCOMPARE(body.FrmGenerate->MemNumber->toPlainText().trimmed(), QStringLiteral("1390200"));
+    QCOMPARE(body.Workspace->FrmGenerate->MemNumber->toPlainText().trimmed(), QStringLiteral("1390200"));
     QVERIFY(body.SegmentCheck->List.Segments().isEmpty());
 }
 

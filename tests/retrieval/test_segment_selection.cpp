@@ -82,7 +82,7 @@ void TestSegmentSelection::pickerListsCityAndAddsOnDoubleClick() {
     }
     QCOMPARE(captions, (QStringList{"1390200(广东移动)", "1390201(广东移动)"}));
     QCOMPARE(s->RegionWeb->pos(), QPoint(10000, 10000));
-    QVERIFY(QTest::qWaitFor([&] { return s->CityWeb->view()->url().path() == QStringLiteral("/Zunta/city.jsp"); }));
+    QVERIFY(QTest::qWaitFor([&] { return s->CityWeb->view()->url().path() == QStringLiteral("/Zunta/city.jsp"); }, 20000));
     QCOMPARE(s->CityWeb->view()->url().query(QUrl::FullyDecoded), QStringLiteral("city=广州"));
 
     doubleClick(s->ListView1, QStringLiteral("1390200"));

@@ -32,7 +32,7 @@ bool TestWithSimulator::attach(RetrievalRig &rig, SimulatorProcess &sim) {
     rig.link->Start();
     // The version check is answered first; a request sent before its reply was read
     // could have its answer arrive in the same read.
-    return QTest::qWaitFor([&] { return rig.ctx->Memo1->toPlainText().startsWith(QStringLiteral("advert;")); });
+    return QTest::qWaitFor([&] { return rig.frame->Memo1->toPlainText().startsWith(QStringLiteral("advert;")); });
 }
 
 // One segment by a double click in the region picker, the next by a manual range
@@ -62,14 +62,14 @@ void TestWithSimulator::segmentCheckEndToEnd() {
     QVERIFY(attach(rig, sim));
     pickTwoSegments(rig);
     QString balanceAtSave;
-    rig.prompter.onSave = [&] { balanceAtSave = rig.ctx->Label30->text(); };
+    rig.prompter.onSave = [&] { balanceAtSave = rig.frame->Label30->text(); };
     const QString chosen = rig.path(QStringLiteral("checked.txt"));
     rig.prompter.fileNames.enqueue(chosen);
     rig.check->LabApplyClick();
     QVERIFY(QTest::qWaitFor([&] { return rig.check->Label44->text().startsWith(QStringLiteral("接收完成")); }, 20000));
 
     const QString reply =
-        rig.ctx->Memo1->toPlainText().split(QLatin1Char('\n')).filter(QStringLiteral("filename;")).value(0).trimmed();
+        rig.frame->Memo1->toPlainText().split(QLatin1Char('\n')).filter(QStringLiteral("filename;")).value(0).trimmed();
     const QStringList fields = reply.split(QLatin1Char(';'));
     QCOMPARE(fields.size(), 4);
     QCOMPARE(rig.prompter.lastProposed, fields.at(1));
@@ -81,7 +81,7 @@ void TestWithSimulator::segmentCheckEndToEnd() {
     QVERIFY(QTest::qWaitFor([&] { return sim.received(QStringLiteral("end,demo,123456,")); }));
     QVERIFY(sim.received(QStringLiteral("query7,demo,123456,1390200;1390201,")));
     QVERIFY(rig.segments().isEmpty());
-    QVERIFY(rig.ctx->PanMain->isEnabled());
+    QVERIFY(rig.frame->PanMain->isEnabled());
 }
 
 void TestWithSimulator::retryWhenFirstDownloadFails() {
@@ -114,7 +114,7 @@ void TestWithSimulator::cancelRefusesTheResult() {
     pickTwoSegments(rig);
     rig.check->LabApplyClick();
     QVERIFY(QTest::qWaitFor([&] { return sim.received(QStringLiteral("refuse,demo,123456,")); }, 20000));
-    QVERIFY(QTest::qWaitFor([&] { return rig.ctx->PanMain->isEnabled(); }));
+    QVERIFY(QTest::qWaitFor([&] { return rig.frame->PanMain->isEnabled(); }));
     QCOMPARE(rig.segments(), (QStringList{"1390200", "1390201"}));
 }
 

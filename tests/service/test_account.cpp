@@ -149,7 +149,7 @@ void TestAccount::topUpOfWholeBalance() {
 
     QVERIFY(rig.reply(QStringLiteral("chargeaccount;ok;1000")));
     QCOMPARE(rig.ctx->session.Balance(), 0);
-    QCOMPARE(rig.ctx->Label30->text(), QStringLiteral("余额：0"));
+    QCOMPARE(rig.frame->Label30->text(), QStringLiteral("余额：0"));
     QVERIFY(page.Edit14->text().isEmpty());
     QCOMPARE(rig.prompter.last(), QStringLiteral("充值1000成功!"));
     QTRY_COMPARE(rig.service.text(), QStringLiteral("queryaccount,bob,secret,,"));
@@ -255,10 +255,10 @@ void TestAccount::detailsOpenAndArrive() {
     QVERIFY(rig.loggedIn());
     DetailPage &details = *rig.details;
     StringGrid::AppendRow(details.StringGrid3, {"x", "x", "x", "x", "x", "earlier"});
-    QVERIFY(!rig.ctx->Panel6->isVisible());
+    QVERIFY(!rig.frame->Panel6->isVisible());
 
     QTest::mouseClick(rig.account->MainDetailButton->hit(), Qt::LeftButton);
-    QVERIFY(rig.ctx->Panel6->isVisible());
+    QVERIFY(rig.frame->Panel6->isVisible());
     QCOMPARE(details.DetailAccount, QStringLiteral("bob"));
     QCOMPARE(details.StringGrid3->rowCount(), 2);
     QCOMPARE(StringGrid::Cell(details.StringGrid3, 1, 6), QString());
@@ -283,7 +283,7 @@ void TestAccount::detailsOpenAndArrive() {
     QCOMPARE(rig.prompter.texts(QStringLiteral("error")).size(), 1);
 
     QTest::mouseClick(details.BackButton->hit(), Qt::LeftButton);
-    QVERIFY(!rig.ctx->Panel6->isVisible());
+    QVERIFY(!rig.frame->Panel6->isVisible());
 }
 
 void TestAccount::detailQuery_data() {
@@ -378,7 +378,7 @@ void TestAccount::zero() {
     LoginRig rig;
     QVERIFY(rig.loggedIn());
     QVERIFY(rig.details->ZeroButton);
-    QCOMPARE(rig.details->ZeroButton->hit()->parentWidget(), rig.ctx->Panel4);
+    QCOMPARE(rig.details->ZeroButton->hit()->parentWidget(), rig.frame->Panel4);
     rig.prompter.answers.enqueue(yes);
     rig.details->LabZeroClick();
     QCOMPARE(rig.prompter.texts(QStringLiteral("question")), QStringList{QStringLiteral("确定要清零吗？")});
@@ -402,9 +402,9 @@ void TestAccount::digitsOnly_data() {
 void TestAccount::digitsOnly() {
     QFETCH(QString, box);
     LoginRig rig;
-    rig.ctx->Panel5->setEnabled(true);
-    rig.ctx->Panel5->show();
-    rig.ctx->Panel6->show();
+    rig.frame->Panel5->setEnabled(true);
+    rig.frame->Panel5->show();
+    rig.frame->Panel6->show();
     auto *edit = rig.frame->findChild<QLineEdit *>(box);
     QVERIFY(edit);
     edit->clear();

@@ -121,28 +121,28 @@ void TestLogin::loginOk() {
     QCOMPARE(ctx.session.UserPassword, QStringLiteral("secret"));
     QCOMPARE(ctx.session.Balance(), 1500);
     QCOMPARE(ctx.session.AdminFlag, QStringLiteral("1"));
-    QCOMPARE(ctx.Label29->text(), QStringLiteral("当前用户：bob"));
-    QCOMPARE(ctx.Label30->text(), QStringLiteral("余额：1500"));
-    QCOMPARE(ctx.Label24->text(), QStringLiteral("已登陆服务器!"));
+    QCOMPARE(rig.frame->Label29->text(), QStringLiteral("当前用户：bob"));
+    QCOMPARE(rig.frame->Label30->text(), QStringLiteral("余额：1500"));
+    QCOMPARE(rig.frame->Label24->text(), QStringLiteral("已登陆服务器!"));
     QCOMPARE(rig.account->Label46->text(), QStringLiteral("贡献值：88"));
     QCOMPARE(rig.setParam->Edit1->text(), QStringLiteral("13800000000"));
     QCOMPARE(rig.setParam->Edit2->text(), local);
     QCOMPARE(rig.setParam->CboEmail->currentText(), domain);
-    QVERIFY(!ctx.LabReg->isVisible());
-    QVERIFY(!ctx.LabLogin->isVisible());
+    QVERIFY(!rig.frame->LabReg->isVisible());
+    QVERIFY(!rig.frame->LabLogin->isVisible());
     QVERIFY(!rig.frame->Label7->isVisible());
-    QVERIFY(!ctx.LabBackground->isVisible());
-    QVERIFY(ctx.Panel1->isEnabledTo(ctx.PanMain));
-    QVERIFY(ctx.Panel5->isEnabledTo(ctx.PanMain));
+    QVERIFY(!rig.frame->LabBackground->isVisible());
+    QVERIFY(rig.frame->Panel1->isEnabledTo(rig.frame->PanMain));
+    QVERIFY(rig.frame->Panel5->isEnabledTo(rig.frame->PanMain));
     QVERIFY(!rig.login->isVisible());
     QCOMPARE(rig.login->result(), int(QDialog::Accepted));
     QTRY_VERIFY(rig.balance.socket); // the balance channel is open
 
     if (pending == QLatin1String("1")) {
-        QVERIFY(!ctx.PanMain->isEnabled());
+        QVERIFY(!rig.frame->PanMain->isEnabled());
         QTRY_COMPARE(rig.service.text(), QStringLiteral("lastquery,bob,secret,"));
     } else {
-        QVERIFY(ctx.PanMain->isEnabled());
+        QVERIFY(rig.frame->PanMain->isEnabled());
         QTest::qWait(50);
         QCOMPARE(rig.service.text(), QString());
     }
@@ -196,9 +196,10 @@ void TestLogin::failedLoginDrawsNewCode() {
 void TestLogin::malformedLoginStopsAtBalance() {
     LoginRig rig;
     QVERIFY(rig.connected());
+    const QString userShown = rig.frame->Label29->text();
     QVERIFY(rig.reply(QStringLiteral("login;ok;bob;secret;12x;;5;0;;;0")));
-    // Steps before the balance are done, the rest is not: no login, an error report.
-    QCOMPARE(rig.ctx->Label29->text(), QStringLiteral("当前用户：bob"));
+    // The reply is read whole before it takes effect: nothing changes, an error report.
+    QCOMPARE(rig.frame->Label29->text(), userShown);
     QVERIFY(!rig.ctx->session.LoggedIn);
     QVERIFY(rig.ctx->session.UserName.isEmpty());
     QCOMPARE(rig.prompter.texts(QStringLiteral("error")).size(), 1);
@@ -333,7 +334,7 @@ void TestLogin::contactDetails() {
 
 void TestLogin::titleLabels() {
     LoginRig rig;
-    QLabel *reg = rig.ctx->LabReg;
+    QLabel *reg = rig.frame->LabReg;
     QLabel *bar = rig.frame->Label7;
     QEvent enter(QEvent::Enter);
     QEvent leave(QEvent::Leave);
@@ -343,7 +344,7 @@ void TestLogin::titleLabels() {
     QVERIFY(reg->styleSheet().contains(QStringLiteral("white")));
 
     QTest::mouseClick(bar, Qt::LeftButton);
-    QTest::mouseClick(rig.ctx->LabLogin, Qt::LeftButton);
+    QTest::mouseClick(rig.frame->LabLogin, Qt::LeftButton);
     QTest::mouseClick(reg, Qt::LeftButton);
     QCOMPARE(rig.prompter.texts(QStringLiteral("dialog")),
              (QStringList{QStringLiteral("TFrmReg"), QStringLiteral("TFrmLogin"), QStringLiteral("TFrmReg")}));

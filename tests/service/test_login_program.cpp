@@ -26,8 +26,8 @@ void TestLoginProgram::dialogsReachedFromTheFrame() {
     TFrmMain &frame = *body.FrmMain;
     MainContext &ctx = frame.context();
     QVERIFY(body.FrmLogin && body.FrmReg && body.FrmSetParam && body.Account && body.Details);
-    QCOMPARE(body.Account->parentWidget(), ctx.Panel5);
-    QCOMPARE(body.Details->parentWidget(), ctx.Panel6);
+    QCOMPARE(body.Account->parentWidget(), frame.Panel5);
+    QCOMPARE(body.Details->parentWidget(), frame.Panel6);
 
     // Inside the login dialog, "免费注册" opens the sign-up dialog on top of it.
     prompter.dialogs.enqueue([&](QDialog *dialog) {

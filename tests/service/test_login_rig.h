@@ -13,7 +13,6 @@
 #include "service/frm_set_param.h"
 #include "service/install_service.h"
 #include "service/service_link.h"
-#include "service/title_labels.h"
 #include "shell/ini_file.h"
 #include "shell/main_window.h"
 #include "shell/skin.h"

@@ -97,7 +97,7 @@ void TestLoginSimulator::loginSignUpAndForgottenPassword() {
     QCOMPARE(rig.ctx->session.UserName, QStringLiteral("demo"));
     QCOMPARE(rig.ctx->session.AdminFlag, QStringLiteral("1"));
     QVERIFY(rig.ctx->session.Balance() > 0);
-    QCOMPARE(rig.ctx->Label30->text(), QStringLiteral("余额：%1").arg(rig.ctx->session.Balance()));
+    QCOMPARE(rig.frame->Label30->text(), QStringLiteral("余额：%1").arg(rig.ctx->session.Balance()));
     QCOMPARE(rig.setParam->Edit2->text(), QStringLiteral("demo"));
     QCOMPARE(rig.setParam->CboEmail->currentText(), QStringLiteral("163.com"));
     QVERIFY(!rig.login->isVisible());

@@ -174,24 +174,24 @@ void TestServiceLink::reconnectTimerAndClose() {
 void TestServiceLink::dispatch_data() {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("memo");        // the memo's text afterwards
-    QTest::addColumn<QStringList>("reacted"); // fields the "zero" reaction received, joined by "|"
-    QTest::newRow("reply") << "zero;ok"
-                           << "zero;ok" << QStringList{"zero|ok"};
-    QTest::newRow("trailing line break: recognised, traced untrimmed") << "zero;ok\n"
-                                                                       << "zero;ok\n"
-                                                                       << QStringList{"zero|ok"};
+    QTest::addColumn<QStringList>("reacted"); // fields the "echo" reaction received, joined by "|"
+    QTest::newRow("reply") << "echo;ok"
+                           << "echo;ok" << QStringList{"echo|ok"};
+    QTest::newRow("trailing line break: recognised, traced untrimmed") << "echo;ok\n"
+                                                                       << "echo;ok\n"
+                                                                       << QStringList{"echo|ok"};
     QTest::newRow("keep-alive answer: no trace, no effect") << "#"
                                                             << "" << QStringList{};
     QTest::newRow("number: not traced, ignored") << "number;12;x"
                                                  << "" << QStringList{};
-    QTest::newRow("other case ignored but traced") << "Zero;ok"
-                                                   << "Zero;ok" << QStringList{};
+    QTest::newRow("other case ignored but traced") << "Echo;ok"
+                                                   << "Echo;ok" << QStringList{};
     QTest::newRow("unknown word traced") << "hello;x"
                                          << "hello;x" << QStringList{};
-    QTest::newRow("two replies in one read are one message") << "zero;ok;zero;fail"
-                                                             << "zero;ok;zero;fail" << QStringList{"zero|ok|zero|fail"};
-    QTest::newRow("second reply runs into the last field") << "zero;ok\nzero;x"
-                                                           << "zero;ok\nzero;x" << QStringList{"zero|ok\nzero|x"};
+    QTest::newRow("two replies in one read are one message") << "echo;ok;echo;fail"
+                                                             << "echo;ok;echo;fail" << QStringList{"echo|ok|echo|fail"};
+    QTest::newRow("second reply runs into the last field") << "echo;ok\necho;x"
+                                                           << "echo;ok\necho;x" << QStringList{"echo|ok\necho|x"};
 }
 
 void TestServiceLink::dispatch() {
@@ -201,7 +201,7 @@ void TestServiceLink::dispatch() {
     Peer peer;
     Client c(peer.port());
     QStringList got;
-    c.link->On(QStringLiteral("zero"), [&](const QStringList &f) { got << f.join(QLatin1Char('|')); });
+    c.link->On(QStringLiteral("echo"), [&](const QStringList &f) { got << f.join(QLatin1Char('|')); });
     c.link->Start();
     QVERIFY(peer.accept());
     QTRY_VERIFY(c.link->IsConnected());
@@ -339,13 +339,13 @@ void TestServiceLink::malformedRepliesAreReported() {
     Peer peer;
     Client c(peer.port());
     QStringList amounts;
-    c.link->On(QStringLiteral("chargeaccount"),
+    c.link->On(QStringLiteral("echo"),
                [&](const QStringList &f) { amounts << QString::number(Cmd::IntField(f, 2)); });
     c.link->Start();
     QVERIFY(peer.accept());
     QTRY_VERIFY(c.link->IsConnected());
-    for (const QString &reply : {QStringLiteral("advert;1"), QStringLiteral("chargeaccount;ok;abc"),
-                                 QStringLiteral("chargeaccount;ok"), QStringLiteral("chargeaccount;ok;300")}) {
+    for (const QString &reply : {QStringLiteral("advert;1"), QStringLiteral("echo;ok;abc"),
+                                 QStringLiteral("echo;ok"), QStringLiteral("echo;ok;300")}) {
         QVERIFY(deliver(peer, *c.link, reply));
     }
     QCOMPARE(prompter.texts(QStringLiteral("error")).size(), 3);

@@ -76,21 +76,16 @@ void TestSimulator::answersKeepAliveAndLogin() {
 
 void TestSimulator::resultReachesTheClientOverHttp() {
     MainContext ctx;
-    QLabel label24, label30, label43;
-    QPlainTextEdit memo;
-    ctx.Label24 = &label24;
-    ctx.Label30 = &label30;
-    ctx.Label43 = &label43;
-    ctx.Memo1 = &memo;
     ctx.ServicePort = m_ports.value("service-port");
     ctx.BalancePort = m_ports.value("balance-port");
     ServiceLink link(ctx);
+    QSignalSpy upToDate(&link, &ServiceLink::upToDate);
     QList<QStringList> replies;
     for (const char *word : {"login", "filename"}) {
         link.On(QLatin1String(word), [&](const QStringList &f) { replies << f; });
     }
     link.Start();
-    QTRY_COMPARE(label43.text(), QStringLiteral("(已是最新版本)"));
+    QTRY_COMPARE(upToDate.count(), 1);
 
     link.Send(Cmd::Login("demo", "123456", ctx.ProtocolVersion));
     QTRY_COMPARE(replies.size(), 1);
@@ -100,7 +95,7 @@ void TestSimulator::resultReachesTheClientOverHttp() {
     link.OpenBalanceChannel();
     QTRY_COMPARE(link.ClientSocket2->state(), QAbstractSocket::ConnectedState);
     link.PollBalance();
-    QTRY_COMPARE(label30.text(), QStringLiteral("余额：%1").arg(balance));
+    QTRY_COMPARE(ctx.session.Balance(), balance);
 
     // A segment check arrives as its own "filename" message; the file holds that many numbers
     // of the segments asked for, and the balance poll shows the charge.
@@ -125,7 +120,7 @@ void TestSimulator::resultReachesTheClientOverHttp() {
     reply->deleteLater();
 
     link.PollBalance();
-    QTRY_COMPARE(label30.text(), QStringLiteral("余额：%1").arg(balance - count));
+    QTRY_COMPARE(ctx.session.Balance(), balance - count);
     link.Send(Cmd::End(ctx.session.UserName, ctx.session.UserPassword));
     link.CloseConnections();
 }

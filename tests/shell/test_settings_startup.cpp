@@ -31,7 +31,7 @@ int RunStartupChild(int argc, char **argv) {
     {
         ProgramBody body;
         MainContext &ctx = body.FrmMain->context();
-        report << QStringLiteral("title=") + ctx.LabTitle->text() << QStringLiteral("memo=") + ctx.LabMemo->text()
+        report << QStringLiteral("title=") + body.FrmMain->LabTitle->text() << QStringLiteral("memo=") + body.FrmMain->LabMemo->text()
                << QStringLiteral("service=%1:%2,%3,%4,%5")
                       .arg(ctx.ServiceHost)
                       .arg(ctx.ServicePort)

@@ -3,6 +3,7 @@
 #include "shell/skin.h"
 #include "workspace/frm_company.h"
 #include "workspace/frm_magic_add.h"
+#include "workspace/install_workspace.h"
 #include "workspace/workspace_page.h"
 
 #include <QLabel>
@@ -47,8 +48,8 @@ QByteArray ReadAll(const QString &path) {
 }
 
 bool Visible(WorkspacePage &page, const char *stem) {
-    return page.ctx.Panel2->findChild<QLabel *>(QStringLiteral("Lab") + QLatin1String(stem))
-        ->isVisibleTo(page.ctx.Panel2);
+    return page.ListView1->parentWidget()->findChild<QLabel *>(QStringLiteral("Lab") + QLatin1String(stem))
+        ->isVisibleTo(page.ListView1->parentWidget());
 }
 
 } // namespace
@@ -85,9 +86,7 @@ private:
 void TestWorkspacePage::init() {
     m_prompter = std::make_unique<ScriptedPrompter>();
     m_main = std::make_unique<TFrmMain>();
-    m_page = new WorkspacePage(m_main->context(), m_main.get());
-    m_page->FrmMagicAdd = new TFrmMagicAdd(*m_page, m_main.get());
-    m_page->FrmCompany = new TFrmCompany(m_page->CarrierGroups, m_main.get());
+    m_page = InstallWorkspace(*m_main);
     m_main->show();
 }
 
@@ -126,7 +125,7 @@ void TestWorkspacePage::pager() {
     QTEST(Visible(*m_page, "MagicPre"), "pre");
     QTEST(Visible(*m_page, "MagicNext"), "next");
     QCOMPARE(Visible(*m_page, "MagicGo"), count > 0);
-    QCOMPARE(m_page->Edit11->isVisibleTo(m_page->ctx.Panel2), count > 0);
+    QCOMPARE(m_page->Edit11->isVisibleTo(m_page->ListView1->parentWidget()), count > 0);
     if (count > 0) {
         const qint64 first = (m_page->CurrentPage - 1) * 138;
         QCOMPARE(m_page->ListView1->item(0)->text(), QString::number(13800000000LL + first));

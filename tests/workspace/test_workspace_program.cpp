@@ -21,7 +21,7 @@ void TestWorkspaceProgram::pageAndDialogsAreWired() {
     ProgramBody body;
     WorkspacePage *page = body.Workspace;
     QVERIFY(page);
-    QCOMPARE(body.FrmMain->context().ListView1, page->ListView1);
+    QCOMPARE(page->ListView1->window(), body.FrmMain);
     QCOMPARE(page->LabMagicPage->text(), QStringLiteral("0/0 页(0条)"));
     body.FrmMain->show();
     QVERIFY(!page->ListView1->isVisible()); // the web memo panel covers it at start

@@ -31,9 +31,8 @@ namespace {
 // A workspace page on a bare panel, as the main window would hold it.
 struct Workspace {
     Workspace() {
-        ctx.Panel2 = &panel;
         panel.resize(781, 430);
-        page = std::make_unique<WorkspacePage>(ctx);
+        page = std::make_unique<WorkspacePage>(ctx, &panel);
     }
     void Fill(const QStringList &entries) {
         page->Numbers.clear();

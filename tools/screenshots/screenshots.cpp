@@ -109,7 +109,7 @@ int main(int argc, char **argv) {
     // The notice page brings up the customer-service window once: photograph it.
     camera.onDialog = [](QDialog *dialog) { save(dialog, QStringLiteral("customer-service")); };
     main->show();
-    const bool panels = waitFor([&] { return ctx.PanAdvert->isVisible(); }, 15000);
+    const bool panels = waitFor([&] { return main->PanAdvert->isVisible(); }, 15000);
     std::printf("screenshots: web panels %s\n", panels ? "loaded" : "not loaded");
     DelayWithMessages(2000);
     save(main, QStringLiteral("main-window"));
