@@ -3,7 +3,7 @@
 // Input: first byte picks the key to write, the rest is the file.
 
 #include "fuzz_support.h"
-#include "shell/ini_file.h"
+#include "storage/ini_file.h"
 
 #include <QFile>
 

@@ -2,7 +2,7 @@
 // file with an error or answers every question consistently.
 
 #include "fuzz_support.h"
-#include "shell/location_db.h"
+#include "storage/location_db.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static const QString path = FuzzTempPath(QStringLiteral("param.dat"));

@@ -1,7 +1,7 @@
 #include "cli/batch_runner.h"
 
 #include "common/gbk.h"
-#include "shell/location_db.h"
+#include "storage/location_db.h"
 #include "workspace/affix.h"
 #include "workspace/carrier.h"
 #include "workspace/generate.h"

@@ -2,7 +2,7 @@
 
 #include "common/prompter.h"
 #include "promotion/promotion_rules.h"
-#include "shell/ini_file.h"
+#include "storage/ini_file.h"
 #include "shell/main_context.h"
 #include "shell/platform.h"
 #include "shell/skin.h"

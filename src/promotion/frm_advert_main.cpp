@@ -4,7 +4,7 @@
 #include "common/message_pump.h"
 #include "common/prompter.h"
 #include "promotion/promotion_rules.h"
-#include "shell/location_db.h"
+#include "storage/location_db.h"
 #include "shell/main_context.h"
 #include "shell/skin.h"
 

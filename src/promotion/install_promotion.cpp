@@ -7,7 +7,7 @@
 #include "promotion/frm_qq.h"
 #include "promotion/promotion_panel.h"
 #include "shell/main_window.h"
-#include "shell/settings.h"
+#include "storage/settings.h"
 
 #include <memory>
 

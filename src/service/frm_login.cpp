@@ -9,9 +9,9 @@
 #include "service/protocol.h"
 #include "service/service_link.h"
 #include "service/verification_code.h"
-#include "shell/ini_file.h"
+#include "storage/ini_file.h"
 #include "shell/main_context.h"
-#include "shell/settings.h"
+#include "storage/settings.h"
 #include "shell/skin.h"
 
 #include <QDateTime>

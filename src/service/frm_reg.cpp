@@ -5,9 +5,9 @@
 #include "service/frm_login.h"
 #include "service/protocol.h"
 #include "service/service_link.h"
-#include "shell/ini_file.h"
+#include "storage/ini_file.h"
 #include "shell/main_context.h"
-#include "shell/settings.h"
+#include "storage/settings.h"
 #include "shell/skin.h"
 
 #include <QComboBox>

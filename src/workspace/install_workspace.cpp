@@ -1,6 +1,6 @@
 #include "workspace/install_workspace.h"
 
-#include "shell/location_db.h"
+#include "storage/location_db.h"
 #include "shell/main_window.h"
 #include "workspace/frm_addition.h"
 #include "workspace/frm_area.h"

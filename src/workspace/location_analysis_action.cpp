@@ -1,7 +1,7 @@
 #include "workspace/location_analysis_action.h"
 
 #include "common/prompter.h"
-#include "shell/location_db.h"
+#include "storage/location_db.h"
 #include "shell/main_context.h"
 #include "workspace/frm_area.h"
 #include "workspace/workspace_page.h"

@@ -4,7 +4,7 @@
 
 #include "scripted_prompter.h"
 
-#include "shell/location_db.h"
+#include "storage/location_db.h"
 #include "shell/platform.h"
 #include "shell/skin.h"
 #include "workspace/affix.h"

@@ -1,7 +1,7 @@
 #include "local_ftp_server.h"
 #include "promotion/frm_advert_main.h"
 #include "scripted_prompter.h"
-#include "shell/location_db.h"
+#include "storage/location_db.h"
 #include "shell/main_context.h"
 
 #include <QLineEdit>

@@ -1,9 +1,9 @@
 #include "promotion/external_link_group.h"
 #include "promotion/promotion_panel.h"
 #include "scripted_prompter.h"
-#include "shell/ini_file.h"
+#include "storage/ini_file.h"
 #include "shell/main_window.h"
-#include "shell/settings.h"
+#include "storage/settings.h"
 #include "shell/skin.h"
 
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "full_disk.h"
 #include "retrieval_rig.h"
-#include "shell/ini_file.h"
+#include "storage/ini_file.h"
 #include "workspace/number_list.h"
 
 // Saves onto a full disk: every save that cannot finish says so and leaves the file that

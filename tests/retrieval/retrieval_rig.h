@@ -16,7 +16,7 @@
 #include "service/detail_page.h"
 #include "service/install_service.h"
 #include "service/service_link.h"
-#include "shell/location_db.h"
+#include "storage/location_db.h"
 #include "shell/main_window.h"
 #include "shell/skin.h"
 

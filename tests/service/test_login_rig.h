@@ -13,7 +13,7 @@
 #include "service/frm_set_param.h"
 #include "service/install_service.h"
 #include "service/service_link.h"
-#include "shell/ini_file.h"
+#include "storage/ini_file.h"
 #include "shell/main_window.h"
 #include "shell/skin.h"
 

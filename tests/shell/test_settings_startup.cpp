@@ -4,7 +4,7 @@
 // program body and prints what start-up made of the files.
 #include "app/program_body.h"
 #include "scripted_prompter.h"
-#include "shell/location_db.h"
+#include "storage/location_db.h"
 #include "shell/main_window.h"
 #include "shell/skin.h"
 

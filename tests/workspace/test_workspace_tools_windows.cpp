@@ -1,6 +1,6 @@
 #include "scripted_prompter.h"
 
-#include "shell/location_db.h"
+#include "storage/location_db.h"
 #include "shell/main_context.h"
 #include "shell/platform.h"
 #include "shell/skin.h"

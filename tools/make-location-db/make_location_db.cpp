@@ -9,7 +9,7 @@
 //                 (four digits), or empty when that segment is unknown; trailing empty
 //                 lines may be left out.
 // Prints how many segments, provinces and cities it wrote.
-#include "shell/location_db.h"
+#include "storage/location_db.h"
 
 #include <QByteArray>
 #include <QHash>

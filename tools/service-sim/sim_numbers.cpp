@@ -1,14 +1,12 @@
 #include "sim_numbers.h"
 
+#include "storage/location_db.h"
+
 #include <QFile>
 
 #include <array>
 #include <numeric>
 #include <random>
-
-#ifdef ND_SIM_LOCATION_DB
-#include "shell/location_db.h"
-#endif
 
 namespace {
 
@@ -24,7 +22,6 @@ quint32 fnv1a(const QString &text) {
 } // namespace
 
 QString NumberBank::Load(const QString &databasePath) {
-#ifdef ND_SIM_LOCATION_DB
     if (!databasePath.isEmpty() && QFile::exists(databasePath)) {
         // The rows are read without holding the file, so the client can open it too.
         QList<LocationRow> rows;
@@ -46,7 +43,6 @@ QString NumberBank::Load(const QString &databasePath) {
         SetRows(BuiltInRows());
         return QStringLiteral("built-in table (%1: %2)").arg(databasePath, error.isEmpty() ? "no rows" : error);
     }
-#endif
     SetRows(BuiltInRows());
     return databasePath.isEmpty() ? QStringLiteral("built-in table")
                                   : QStringLiteral("built-in table (%1 not readable here)").arg(databasePath);

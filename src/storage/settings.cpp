@@ -1,7 +1,7 @@
-#include "shell/settings.h"
+#include "storage/settings.h"
 
 #include "common/text_utils.h"
-#include "shell/ini_file.h"
+#include "storage/ini_file.h"
 
 ExternalLinkKind LinkKindFromText(const QString &text) {
     if (text == QLatin1String("0")) {

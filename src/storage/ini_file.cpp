@@ -1,4 +1,4 @@
-#include "shell/ini_file.h"
+#include "storage/ini_file.h"
 
 #include "common/gbk.h"
 #include "common/text_utils.h"

@@ -1,6 +1,6 @@
 // make-location-db on small segment data files made here: block syntax, segment numbering
 // and the refusal of data it cannot place.
-#include "shell/location_db.h"
+#include "storage/location_db.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 // Rows of `mobile` from an SQLite file (the default param.dat, text in UTF-8).
-#include "shell/location_db.h"
-#include "shell/location_db_text_pool.h"
+#include "storage/location_db.h"
+#include "storage/location_db_text_pool.h"
 
 #include <QFile>
 

@@ -1,5 +1,5 @@
-#include "shell/ini_file.h"
-#include "shell/settings.h"
+#include "storage/ini_file.h"
+#include "storage/settings.h"
 
 #include <QFile>
 #include <QTemporaryDir>

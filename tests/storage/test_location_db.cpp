@@ -1,5 +1,5 @@
-#include "shell/location_db.h"
-#include "shell/location_db_jet.h"
+#include "storage/location_db.h"
+#include "storage/location_db_jet.h"
 
 #include <QFile>
 #include <QProcess>
@@ -79,7 +79,7 @@ QString TestLocationDb::MakeJetFixture() {
     const QString mdb = m_dir->filePath(QStringLiteral("param.mdb"));
     int code = 0;
     Run(python,
-        {QStringLiteral(ND_SOURCE_DIR "/tests/shell/make_jet_fixture.py"), tsv, mdb, QStringLiteral("--password"),
+        {QStringLiteral(ND_SOURCE_DIR "/tests/storage/make_jet_fixture.py"), tsv, mdb, QStringLiteral("--password"),
          QStringLiteral("qzvt")},
         &code);
     if (code != 0) {
@@ -102,7 +102,7 @@ QString TestLocationDb::MakeJetFixture() {
     }
     // The stored database password, unmasked the way Access masks it.
     if (Run(python,
-            {QStringLiteral(ND_SOURCE_DIR "/tests/shell/make_jet_fixture.py"), QStringLiteral("--read-password"), mdb},
+            {QStringLiteral(ND_SOURCE_DIR "/tests/storage/make_jet_fixture.py"), QStringLiteral("--read-password"), mdb},
             &code) != QStringLiteral("qzvt\n")) {
         qWarning("password not stored");
         return {};

@@ -2,10 +2,10 @@
 // database password or encoded pages without being given the password, and converts
 // the text (UCS-2 in Jet 4, the file's code page in Jet 3) into its target character
 // set, which we decode by name.
-#include "shell/location_db_jet.h"
+#include "storage/location_db_jet.h"
 
-#include "shell/location_db.h"
-#include "shell/location_db_text_pool.h"
+#include "storage/location_db.h"
+#include "storage/location_db_text_pool.h"
 
 #include <QFile>
 #include <QStringDecoder>

@@ -1,4 +1,4 @@
-#include "shell/location_db.h"
+#include "storage/location_db.h"
 
 #include "common/gbk.h"
 
