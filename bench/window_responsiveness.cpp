@@ -9,7 +9,7 @@
 #include "scripted_prompter.h"
 #include "shell/main_window.h"
 #include "shell/platform.h"
-#include "shell/skin.h"
+#include "widgets/skin.h"
 #include "workspace/workspace_page.h"
 
 #include <QApplication>

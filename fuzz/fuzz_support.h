@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/prompter.h"
+#include "widgets/prompter.h"
 
 #include <QByteArray>
 #include <QString>

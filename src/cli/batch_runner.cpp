@@ -144,7 +144,7 @@ private:
         options.random = step.random;
         options.filterTrailing = step.trailing.has_value();
         if (step.trailing) {
-            options.trailing = TrailingPieces(*step.trailing);
+            options.trailing = DigitPieces(*step.trailing);
         }
         options.start = step.start ? *step.start : static_cast<quint64>(QDateTime::currentMSecsSinceEpoch());
         GenerateNumbers(lines, options, m_list);
@@ -235,7 +235,7 @@ private:
             const bool keep = step.kind == Kind::KeepLeading || step.kind == Kind::KeepTrailing;
             const bool leading = step.kind == Kind::KeepLeading || step.kind == Kind::DropLeading;
             const qint64 dropped =
-                FilterByMatch(m_list, MatchList(step.value), leading ? MatchSide::Leading : MatchSide::Trailing, keep);
+                FilterByMatch(m_list, DigitPieces(step.value), leading ? MatchSide::Leading : MatchSide::Trailing, keep);
             say(QStringLiteral("%1%2为%3完成! 删除 %4 个号码 (removed)")
                     .arg(keep ? QStringLiteral("保留") : QStringLiteral("滤除"),
                          leading ? QStringLiteral("首数") : QStringLiteral("末数"), step.value)

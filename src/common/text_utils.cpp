@@ -1,5 +1,7 @@
 #include "common/text_utils.h"
 
+#include "common/gbk.h"
+
 QString TrimControl(const QString &text) {
     qsizetype begin = 0;
     qsizetype end = text.size();
@@ -67,4 +69,14 @@ bool ParseStrictInt(const QString &text, qint64 *value) {
         *value = v;
     }
     return true;
+}
+
+QList<QByteArray> DigitPieces(const QString &text) {
+    QList<QByteArray> pieces;
+    const QStringList split = SplitText(text, QStringLiteral(";"));
+    pieces.reserve(split.size());
+    for (const QString &piece : split) {
+        pieces.append(Gbk::encode(piece));
+    }
+    return pieces;
 }

@@ -13,6 +13,10 @@ QString TrimControl(const QString &text);
 // one empty piece.
 QStringList SplitText(const QString &text, const QString &separator);
 
+// The digit lists users type as "a;b;c" (digits to keep or remove, trailing digits of the
+// generator): SplitText at ";" with every piece in GBK. Pieces may be empty.
+QList<QByteArray> DigitPieces(const QString &text);
+
 // Decimal text of n with leading zeros up to four digits; larger values are not cut.
 QString ZeroPad4(int n);
 

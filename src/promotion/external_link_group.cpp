@@ -1,11 +1,11 @@
 #include "promotion/external_link_group.h"
 
-#include "common/prompter.h"
+#include "widgets/prompter.h"
 #include "promotion/promotion_rules.h"
 #include "storage/ini_file.h"
 #include "shell/main_context.h"
 #include "shell/platform.h"
-#include "shell/skin.h"
+#include "widgets/skin.h"
 
 #include <QLabel>
 #include <QLineEdit>

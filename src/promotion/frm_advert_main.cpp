@@ -1,12 +1,12 @@
 #include "promotion/frm_advert_main.h"
 
 #include "common/ftp_client.h"
-#include "common/message_pump.h"
-#include "common/prompter.h"
+#include "widgets/message_pump.h"
+#include "widgets/prompter.h"
 #include "promotion/promotion_rules.h"
 #include "storage/location_db.h"
 #include "shell/main_context.h"
-#include "shell/skin.h"
+#include "widgets/skin.h"
 
 #include <QFileInfo>
 #include <QGroupBox>

@@ -1,7 +1,7 @@
 #include "promotion/frm_help.h"
 
 #include "common/web_panel.h"
-#include "shell/skin.h"
+#include "widgets/skin.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "promotion/frm_qq.h"
 
-#include "common/prompter.h"
+#include "widgets/prompter.h"
 #include "promotion/promotion_rules.h"
-#include "shell/skin.h"
+#include "widgets/skin.h"
 
 #include <QDesktopServices>
 #include <QLabel>

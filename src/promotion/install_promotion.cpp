@@ -1,6 +1,6 @@
 #include "promotion/install_promotion.h"
 
-#include "common/prompter.h"
+#include "widgets/prompter.h"
 #include "promotion/external_link_group.h"
 #include "promotion/frm_advert_main.h"
 #include "promotion/frm_help.h"

@@ -1,11 +1,11 @@
 #include "retrieval/frm_manual.h"
 
 #include "common/gbk.h"
-#include "common/prompter.h"
+#include "widgets/prompter.h"
 #include "retrieval/page_helpers.h"
 #include "retrieval/retrieval_rules.h"
 #include "retrieval/segment_list.h"
-#include "shell/skin.h"
+#include "widgets/skin.h"
 
 #include <QFile>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/prompter.h"
+#include "widgets/prompter.h"
 #include "shell/main_context.h"
 
 #include <QLineEdit>

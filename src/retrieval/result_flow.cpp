@@ -1,6 +1,6 @@
 #include "retrieval/result_flow.h"
 
-#include "common/prompter.h"
+#include "widgets/prompter.h"
 #include "common/text_utils.h"
 #include "retrieval/extraction_page.h"
 #include "retrieval/page_helpers.h"
@@ -9,7 +9,7 @@
 #include "service/protocol.h"
 #include "service/service_link.h"
 #include "shell/main_context.h"
-#include "shell/skin.h"
+#include "widgets/skin.h"
 
 #include <QComboBox>
 #include <QFileInfo>

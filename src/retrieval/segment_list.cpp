@@ -1,43 +1,10 @@
 #include "retrieval/segment_list.h"
 
 #include "retrieval/retrieval_rules.h"
+#include "widgets/string_grid.h"
 
 #include <QHeaderView>
-#include <QPainter>
-#include <QStyledItemDelegate>
 #include <QTableWidget>
-
-namespace {
-
-const QColor FixedColour(243, 242, 241);
-
-// Cells are drawn centred on one line; the selected data row is yellow with teal
-// text, the fixed row and column keep the fixed colour.
-class SegmentGridDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
-        auto *grid = static_cast<QTableWidget *>(parent());
-        QColor background = Qt::white;
-        QColor text = Qt::black;
-        if (index.row() == 0 || index.column() == 0) {
-            background = FixedColour;
-        } else if (index.row() == grid->currentRow()) {
-            background = QColor(255, 255, 0);
-            text = QColor(0, 128, 128);
-        }
-        painter->save();
-        painter->fillRect(option.rect, background);
-        painter->setPen(index.row() == 0 || index.column() == 0 ? QColor(Qt::gray) : QColor(220, 220, 220));
-        painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
-        painter->setPen(text);
-        painter->drawText(option.rect, Qt::AlignCenter | Qt::TextSingleLine, index.data().toString());
-        painter->restore();
-    }
-};
-
-} // namespace
 
 QTableWidget *SegmentList::CreateGrid(QWidget *parent) {
     auto *grid = new QTableWidget(2, 2, parent);
@@ -47,14 +14,11 @@ QTableWidget *SegmentList::CreateGrid(QWidget *parent) {
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setShowGrid(false);
     grid->setColumnWidth(0, 30);
     grid->setColumnWidth(1, 200);
     grid->verticalHeader()->setDefaultSectionSize(22);
-    grid->setItemDelegate(new SegmentGridDelegate(grid));
+    StringGrid::UsePainter(grid);
     grid->setItem(0, 1, new QTableWidgetItem(QStringLiteral("号码段")));
-    // Redraw the whole rows when the selection moves: the highlight is per row.
-    QObject::connect(grid, &QTableWidget::currentCellChanged, grid, [grid] { grid->viewport()->update(); });
     return grid;
 }
 

@@ -1,16 +1,16 @@
 #include "service/account_page.h"
 
-#include "common/prompter.h"
+#include "widgets/prompter.h"
 #include "common/text_utils.h"
 #include "service/detail_page.h"
-#include "service/digits_only_key_filter.h"
+#include "widgets/digits_only.h"
 #include "service/form_parts.h"
 #include "service/frm_set_param.h"
 #include "service/protocol.h"
 #include "service/service_link.h"
-#include "service/string_grid.h"
+#include "widgets/string_grid.h"
 #include "shell/main_context.h"
-#include "shell/skin.h"
+#include "widgets/skin.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -71,7 +71,7 @@ void AccountPage::BuildSubAccounts() {
     Label36 = FormParts::Text(g, QStringLiteral("Label36"), QStringLiteral("充值金额"), QRect(256, 152, 116, 20));
     Edit15 = FormParts::Edit(g, QStringLiteral("Edit15"), QRect(256, 172, 116, 20));
     Edit15->setText(QStringLiteral("0"));
-    DigitsOnlyKeyFilter::Install(Edit15);
+    DigitsOnly::Install(Edit15);
     ChargeAccountButton =
         SkinButton::create(g, QStringLiteral("ChargeAccount"), QStringLiteral("充   值"), QRect(256, 204, 85, 24));
 

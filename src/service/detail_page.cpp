@@ -1,14 +1,14 @@
 #include "service/detail_page.h"
 
 #include "common/print_grid.h"
-#include "common/prompter.h"
-#include "service/digits_only_key_filter.h"
+#include "widgets/prompter.h"
+#include "widgets/digits_only.h"
 #include "service/form_parts.h"
 #include "service/protocol.h"
 #include "service/service_link.h"
-#include "service/string_grid.h"
+#include "widgets/string_grid.h"
 #include "shell/main_context.h"
-#include "shell/skin.h"
+#include "widgets/skin.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -53,8 +53,8 @@ DetailPage::DetailPage(MainContext &ctx, ServiceLink &link, QWidget *panel, QWid
     Edit23 = FormParts::Edit(g, QStringLiteral("Edit23"), QRect(10, 24, 60, 22));
     Label35 = FormParts::Text(g, QStringLiteral("Label35"), QStringLiteral("=<金额<="), QRect(72, 24, 68, 22));
     Edit24 = FormParts::Edit(g, QStringLiteral("Edit24"), QRect(142, 24, 60, 22));
-    DigitsOnlyKeyFilter::Install(Edit23);
-    DigitsOnlyKeyFilter::Install(Edit24);
+    DigitsOnly::Install(Edit23);
+    DigitsOnly::Install(Edit24);
     Label37 = FormParts::Text(g, QStringLiteral("Label37"), QStringLiteral("消费时间："), QRect(214, 24, 66, 22));
     XP_CheckBox1 = checkBox(g, QStringLiteral("XP_CheckBox1"), QRect(280, 26, 18, 18));
     DateTimePicker1 = datePicker(g, QStringLiteral("DateTimePicker1"), QRect(300, 24, 110, 22));

@@ -1,8 +1,8 @@
 #include "service/form_parts.h"
 
-#include "common/prompter.h"
+#include "widgets/prompter.h"
 #include "service/email_domains.h"
-#include "shell/skin.h"
+#include "widgets/skin.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "service/frm_login.h"
 
-#include "common/prompter.h"
+#include "widgets/prompter.h"
 #include "common/text_utils.h"
 #include "common/web_panel.h"
 #include "service/email_domains.h"
@@ -12,7 +12,7 @@
 #include "storage/ini_file.h"
 #include "shell/main_context.h"
 #include "storage/settings.h"
-#include "shell/skin.h"
+#include "widgets/skin.h"
 
 #include <QDateTime>
 #include <QEvent>

@@ -1,6 +1,6 @@
 #include "service/frm_reg.h"
 
-#include "common/prompter.h"
+#include "widgets/prompter.h"
 #include "service/form_parts.h"
 #include "service/frm_login.h"
 #include "service/protocol.h"
@@ -8,7 +8,7 @@
 #include "storage/ini_file.h"
 #include "shell/main_context.h"
 #include "storage/settings.h"
-#include "shell/skin.h"
+#include "widgets/skin.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,12 +1,12 @@
 #include "service/frm_set_param.h"
 
-#include "common/prompter.h"
+#include "widgets/prompter.h"
 #include "service/email_domains.h"
 #include "service/form_parts.h"
 #include "service/protocol.h"
 #include "service/service_link.h"
 #include "shell/main_context.h"
-#include "shell/skin.h"
+#include "widgets/skin.h"
 
 #include <QComboBox>
 #include <QLabel>

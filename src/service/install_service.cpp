@@ -1,6 +1,6 @@
 #include "service/install_service.h"
 
-#include "common/prompter.h"
+#include "widgets/prompter.h"
 #include "service/account_page.h"
 #include "service/detail_page.h"
 #include "service/frm_login.h"

@@ -1,7 +1,7 @@
 #include "service/service_link.h"
 
 #include "common/gbk.h"
-#include "common/prompter.h"
+#include "widgets/prompter.h"
 #include "service/protocol.h"
 
 #include <QCoreApplication>

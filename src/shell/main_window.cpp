@@ -1,6 +1,6 @@
 #include "shell/main_window.h"
 
-#include "common/prompter.h"
+#include "widgets/prompter.h"
 #include "shell/platform.h"
 #include "shell/splash.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "shell/main_context.h"
-#include "shell/skin.h"
+#include "widgets/skin.h"
 
 #include <QTimer>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "shell/splash.h"
 
-#include "shell/skin.h"
+#include "widgets/skin.h"
 
 #include <QProgressBar>
 

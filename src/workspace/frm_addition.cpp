@@ -1,10 +1,10 @@
 #include "workspace/frm_addition.h"
 
 #include "common/gbk.h"
-#include "common/prompter.h"
-#include "shell/skin.h"
+#include "widgets/prompter.h"
+#include "widgets/skin.h"
 #include "workspace/affix.h"
-#include "workspace/frm_remain_check_box.h"
+#include "widgets/mouse_up_check_box.h"
 #include "workspace/workspace_page.h"
 
 #include <QComboBox>

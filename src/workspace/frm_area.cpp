@@ -1,6 +1,6 @@
 #include "workspace/frm_area.h"
 
-#include "common/prompter.h"
+#include "widgets/prompter.h"
 #include "common/text_utils.h"
 
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "workspace/frm_company.h"
 
-#include "common/prompter.h"
+#include "widgets/prompter.h"
 #include "common/text_utils.h"
 #include "workspace/carrier.h"
 

@@ -1,7 +1,7 @@
 #include "workspace/frm_generate.h"
 
-#include "common/prompter.h"
-#include "shell/skin.h"
+#include "widgets/prompter.h"
+#include "widgets/skin.h"
 #include "workspace/generate.h"
 #include "workspace/workspace_page.h"
 
@@ -104,7 +104,7 @@ void TFrmGenerate::LabGenerateClick() {
     options.random = ChkRandom->isChecked();
     options.filterTrailing = ChkLast->isChecked();
     if (options.filterTrailing) {
-        options.trailing = TrailingPieces(EdtLast->text());
+        options.trailing = DigitPieces(EdtLast->text());
     }
     options.start = static_cast<quint64>(QDateTime::currentMSecsSinceEpoch());
     GenerateNumbers(memo.split(QLatin1Char('\n')), options, m_page.Numbers, m_page.Progress());

@@ -1,11 +1,12 @@
 #include "workspace/frm_magic_add.h"
 
-#include "common/message_pump.h"
-#include "common/prompter.h"
+#include "common/gbk.h"
 #include "common/text_utils.h"
+#include "widgets/digits_only.h"
+#include "widgets/message_pump.h"
+#include "widgets/prompter.h"
 #include "workspace/workspace_page.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -39,8 +40,8 @@ TFrmMagicAdd::TFrmMagicAdd(WorkspacePage &page, QWidget *parent) : QDialog(paren
     Edit2->setGeometry(236, 52, 120, 22);
     Label1->setEnabled(false);
     Edit2->setEnabled(false);
-    Edit1->installEventFilter(this);
-    Edit2->installEventFilter(this);
+    DigitsOnly::Install(Edit1);
+    DigitsOnly::Install(Edit2);
 
     ButtonAdd = SkinButton::create(this, QStringLiteral("Add"), QStringLiteral("添加号码"), QRect(398, 22, 85, 24));
     ButtonClose = SkinButton::create(this, QStringLiteral("Close"), QStringLiteral("关    闭"), QRect(398, 58, 85, 24));
@@ -53,20 +54,6 @@ void TFrmMagicAdd::RadioClick() {
     const bool range = RadRange->isChecked();
     Label1->setEnabled(range);
     Edit2->setEnabled(range);
-}
-
-bool TFrmMagicAdd::eventFilter(QObject *watched, QEvent *event) {
-    if ((watched == Edit1 || watched == Edit2) && event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        const QString text = key->text();
-        const bool control = key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Tab;
-        const bool digit = text.size() == 1 && text[0] >= QLatin1Char('0') && text[0] <= QLatin1Char('9');
-        // Keys that type nothing (arrows, Home, End) pass; any other typed character is dropped.
-        if (!text.isEmpty() && !digit && !control && text[0].isPrint()) {
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void TFrmMagicAdd::LabAddClick() {
@@ -82,7 +69,7 @@ void TFrmMagicAdd::LabAddClick() {
         return;
     }
     if (!range) {
-        m_page.Numbers.append(first.toLatin1());
+        m_page.Numbers.append(Gbk::encode(first));
         m_page.ShowListPage();
         return;
     }

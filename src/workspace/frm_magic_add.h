@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/skin.h"
+#include "widgets/skin.h"
 
 #include <QDialog>
 
@@ -31,10 +31,6 @@ public:
     QLineEdit *Edit2 = nullptr;
     SkinButton *ButtonAdd = nullptr;
     SkinButton *ButtonClose = nullptr;
-
-protected:
-    // The key filter of both edits: digits, backspace and tab only.
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     WorkspacePage &m_page;

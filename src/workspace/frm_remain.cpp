@@ -1,11 +1,11 @@
 #include "workspace/frm_remain.h"
 
-#include "common/prompter.h"
+#include "widgets/prompter.h"
 #include "shell/main_context.h"
 #include "shell/platform.h"
-#include "shell/skin.h"
+#include "widgets/skin.h"
 #include "workspace/frm_number.h"
-#include "workspace/frm_remain_check_box.h"
+#include "widgets/mouse_up_check_box.h"
 #include "workspace/number_remain.h"
 #include "workspace/workspace_page.h"
 
@@ -158,7 +158,7 @@ void TFrmRemain::KeepOrRemove(bool keep) {
     const bool trailing = LastRadio->isChecked();
     const QString what = (keep ? QStringLiteral("保留") : QStringLiteral("滤除")) +
                          (trailing ? QStringLiteral("末数为") : QStringLiteral("首数为")) + text;
-    const QList<QByteArray> pieces = MatchList(text);
+    const QList<QByteArray> pieces = DigitPieces(text);
     m_page.CurrentPage = 0;
     m_page.SetStatus(QStringLiteral("正在") + what + QStringLiteral("......"));
     FilterByMatch(m_page.Numbers, pieces, trailing ? MatchSide::Trailing : MatchSide::Leading, keep, m_page.Progress());

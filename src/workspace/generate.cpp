@@ -19,16 +19,6 @@ bool ParseGenerateQuantity(const QString &text, qint64 *quantity) {
     return ParseStrictInt(text, quantity);
 }
 
-QList<QByteArray> TrailingPieces(const QString &text) {
-    QList<QByteArray> pieces;
-    const QStringList split = SplitText(text, QStringLiteral(";"));
-    pieces.reserve(split.size());
-    for (const QString &piece : split) {
-        pieces.append(Gbk::encode(piece));
-    }
-    return pieces;
-}
-
 bool TrailingMatches(QByteArrayView candidate, const QList<QByteArray> &pieces) {
     for (const QByteArray &piece : pieces) {
         // Positions 12 - length(P) .. 11 counted from 1, i.e. from index 11 - length(P);

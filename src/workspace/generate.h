@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/text_utils.h" // DigitPieces: the trailing-digit list
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -21,9 +23,6 @@ struct GenerateOptions {
 
 // The quantity box: empty means 10000; anything but a decimal integer is refused.
 bool ParseGenerateQuantity(const QString &text, qint64 *quantity);
-
-// The trailing-digit list: the text trimmed and split at ";" into raw pieces.
-QList<QByteArray> TrailingPieces(const QString &text);
 
 // Whether the candidate's characters at positions 12 - length(P) to 11 (from 1)
 // equal P for some piece P; the window is clipped to the candidate like a substring

@@ -1,6 +1,6 @@
 #include "workspace/location_analysis_action.h"
 
-#include "common/prompter.h"
+#include "widgets/prompter.h"
 #include "storage/location_db.h"
 #include "shell/main_context.h"
 #include "workspace/frm_area.h"

@@ -26,16 +26,6 @@ QString SegmentName(QByteArrayView segment) {
 }
 } // namespace
 
-QList<QByteArray> MatchList(const QString &text) {
-    QList<QByteArray> pieces;
-    const QStringList split = SplitText(text, QStringLiteral(";"));
-    pieces.reserve(split.size());
-    for (const QString &piece : split) {
-        pieces.append(Gbk::encode(piece));
-    }
-    return pieces;
-}
-
 bool MatchesAny(QByteArrayView entry, const QList<QByteArray> &pieces, MatchSide side) {
     for (const QByteArray &piece : pieces) {
         if (side == MatchSide::Leading ? entry.startsWith(piece) : entry.endsWith(piece)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/text_utils.h" // DigitPieces: the digit lists these functions take
 #include "workspace/group_table.h"
 #include "workspace/number_list.h"
 
@@ -80,9 +81,6 @@ private:
     size_t m_used = 0;
 };
 
-// The digit strings of the "保留字符" box: the text trimmed at both ends and split at
-// every ";"; pieces are not trimmed and may be empty (an empty piece matches all).
-QList<QByteArray> MatchList(const QString &text);
 
 enum class MatchSide { Leading, Trailing };
 

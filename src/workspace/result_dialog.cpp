@@ -1,50 +1,22 @@
 #include "workspace/result_dialog.h"
 
-#include "common/prompter.h"
+#include "widgets/prompter.h"
 #include "common/text_utils.h"
 #include "shell/platform.h"
+#include "widgets/string_grid.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPainter>
-#include <QStyledItemDelegate>
 #include <QTableWidget>
 
 namespace {
 
-const QColor kFixedColour(243, 242, 241);
-
-// Cells of the current row (outside the fixed row and column) are yellow with teal
-// text; every cell's text is centred on a single line.
-class GridCellDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
-        const auto *grid = qobject_cast<const QTableWidget *>(parent());
-        QColor background = index.data(Qt::BackgroundRole).value<QBrush>().color();
-        QColor text = option.palette.color(QPalette::Text);
-        if (!index.data(Qt::BackgroundRole).isValid()) {
-            background = option.palette.color(QPalette::Base);
-        }
-        if (grid && index.row() == grid->currentRow() && index.row() > 0 && index.column() > 0) {
-            background = QColor(255, 255, 0);
-            text = QColor(0, 128, 128);
-        }
-        painter->fillRect(option.rect, background);
-        painter->setPen(text);
-        painter->drawText(option.rect, Qt::AlignCenter | Qt::TextSingleLine, index.data(Qt::DisplayRole).toString());
-    }
-};
-
-QTableWidgetItem *Cell(const QString &text, bool fixed) {
+QTableWidgetItem *Cell(const QString &text) {
     auto *item = new QTableWidgetItem(text);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    if (fixed) {
-        item->setBackground(kFixedColour);
-    }
     return item;
 }
 
@@ -68,14 +40,14 @@ GroupResultDialog::GroupResultDialog(GroupTable &table, QString folder, const QS
     StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StringGrid1->setShowGrid(true);
-    StringGrid1->setItemDelegate(new GridCellDelegate(StringGrid1));
+    StringGrid::UsePainter(StringGrid1);
     StringGrid1->setColumnCount(static_cast<int>(headers.size()) + 1);
     StringGrid1->setRowCount(2);
     StringGrid1->setColumnWidth(0, 30);
-    StringGrid1->setItem(0, 0, Cell(QString(), true));
+    StringGrid1->setItem(0, 0, Cell(QString()));
     for (int c = 0; c < headers.size(); ++c) {
         StringGrid1->setColumnWidth(c + 1, widths.value(c, 80));
-        StringGrid1->setItem(0, c + 1, Cell(headers[c], true));
+        StringGrid1->setItem(0, c + 1, Cell(headers[c]));
     }
     connect(StringGrid1, &QTableWidget::cellDoubleClicked, this, [this] { StringGrid1DblClick(); });
     connect(StringGrid1, &QTableWidget::currentCellChanged, StringGrid1->viewport(), qOverload<>(&QWidget::update));
@@ -104,8 +76,8 @@ int GroupResultDialog::ShowModal() {
 
 void GroupResultDialog::FillRow(int row, const QString &name, qint64 count) {
     const QStringList pieces = SplitText(name, QStringLiteral("#"));
-    StringGrid1->setItem(row, 1, Cell(pieces.value(0), false));
-    StringGrid1->setItem(row, 2, Cell(QString::number(count), false));
+    StringGrid1->setItem(row, 1, Cell(pieces.value(0)));
+    StringGrid1->setItem(row, 2, Cell(QString::number(count)));
 }
 
 void GroupResultDialog::FormShow() {
@@ -116,13 +88,13 @@ void GroupResultDialog::FormShow() {
     StringGrid1->setRowCount(groups + 2); // the groups and one blank row below them
     for (int i = 0; i < groups; ++i) {
         const int row = i + 1;
-        StringGrid1->setItem(row, 0, Cell(QString::number(row), true));
+        StringGrid1->setItem(row, 0, Cell(QString::number(row)));
         FillRow(row, m_table.nameAt(i), m_table.slot(m_table.slotAt(i)).size());
     }
     const int blank = groups + 1;
-    StringGrid1->setItem(blank, 0, Cell(QString(), true));
+    StringGrid1->setItem(blank, 0, Cell(QString()));
     for (int c = 1; c < columns; ++c) {
-        StringGrid1->setItem(blank, c, Cell(QString(), false));
+        StringGrid1->setItem(blank, c, Cell(QString()));
     }
     StringGrid1->setCurrentCell(1, 1);
 }

@@ -1,8 +1,8 @@
 #include "workspace/workspace_page.h"
 
 #include "common/gbk.h"
-#include "common/message_pump.h"
-#include "common/prompter.h"
+#include "widgets/message_pump.h"
+#include "widgets/prompter.h"
 #include "common/text_utils.h"
 #include "shell/main_context.h"
 #include "workspace/frm_addition.h"

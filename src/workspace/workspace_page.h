@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/skin.h"
+#include "widgets/skin.h"
 #include "workspace/group_table.h"
 #include "workspace/number_list.h"
 

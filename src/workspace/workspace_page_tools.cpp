@@ -4,8 +4,8 @@
 // and refresh the view.
 #include "workspace/workspace_page.h"
 
-#include "common/message_pump.h"
-#include "common/prompter.h"
+#include "widgets/message_pump.h"
+#include "widgets/prompter.h"
 #include "workspace/carrier.h"
 #include "workspace/frm_company.h"
 #include "workspace/list_ops.h"

@@ -6,7 +6,7 @@
 
 #include "storage/location_db.h"
 #include "shell/platform.h"
-#include "shell/skin.h"
+#include "widgets/skin.h"
 #include "workspace/affix.h"
 #include "workspace/carrier.h"
 #include "workspace/frm_area.h"
@@ -110,16 +110,16 @@ const std::vector<ListCase> &ListCases() {
          [](NumberList &l, NumberList &r) { RemoveNonMobile(l, r); }},
         {"keep leading",
          {"--keep-leading", "135;139"},
-         [](NumberList &l, NumberList &) { FilterByMatch(l, MatchList("135;139"), MatchSide::Leading, true); }},
+         [](NumberList &l, NumberList &) { FilterByMatch(l, DigitPieces("135;139"), MatchSide::Leading, true); }},
         {"keep trailing",
          {"--keep-trailing=4;8"},
-         [](NumberList &l, NumberList &) { FilterByMatch(l, MatchList("4;8"), MatchSide::Trailing, true); }},
+         [](NumberList &l, NumberList &) { FilterByMatch(l, DigitPieces("4;8"), MatchSide::Trailing, true); }},
         {"drop leading, trailing semicolon drops all",
          {"--drop-leading", "138;"},
-         [](NumberList &l, NumberList &) { FilterByMatch(l, MatchList("138;"), MatchSide::Leading, false); }},
+         [](NumberList &l, NumberList &) { FilterByMatch(l, DigitPieces("138;"), MatchSide::Leading, false); }},
         {"drop trailing",
          {"--drop-trailing", "4"},
-         [](NumberList &l, NumberList &) { FilterByMatch(l, MatchList("4"), MatchSide::Trailing, false); }},
+         [](NumberList &l, NumberList &) { FilterByMatch(l, DigitPieces("4"), MatchSide::Trailing, false); }},
         {"add prefix and suffix",
          {"--add-prefix", "86", "--add-suffix", "#"},
          [](NumberList &l, NumberList &) {
@@ -140,7 +140,7 @@ const std::vector<ListCase> &ListCases() {
              o.quantity = 5;
              o.random = true;
              o.filterTrailing = true;
-             o.trailing = TrailingPieces("8;88");
+             o.trailing = DigitPieces("8;88");
              o.start = 7;
              GenerateNumbers({"1380013", "1390000"}, o, l);
          }},

@@ -1,6 +1,6 @@
 #include "common/gbk.h"
-#include "common/message_pump.h"
-#include "common/prompter.h"
+#include "widgets/message_pump.h"
+#include "widgets/prompter.h"
 #include "common/text_utils.h"
 #include "scripted_prompter.h"
 

@@ -1,7 +1,7 @@
 #include "promotion/frm_help.h"
 #include "promotion/frm_qq.h"
 #include "scripted_prompter.h"
-#include "shell/skin.h"
+#include "widgets/skin.h"
 
 #include <QLabel>
 #include <QtTest>

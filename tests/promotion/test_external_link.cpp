@@ -4,7 +4,7 @@
 #include "storage/ini_file.h"
 #include "shell/main_window.h"
 #include "storage/settings.h"
-#include "shell/skin.h"
+#include "widgets/skin.h"
 
 #include <QImage>
 #include <QLabel>

@@ -5,7 +5,7 @@
 #include "promotion/frm_qq.h"
 #include "scripted_prompter.h"
 #include "shell/main_window.h"
-#include "shell/skin.h"
+#include "widgets/skin.h"
 
 #include <QLabel>
 #include <QListWidget>

@@ -4,7 +4,7 @@
 #include "promotion/promotion_panel.h"
 #include "scripted_prompter.h"
 #include "shell/main_window.h"
-#include "shell/skin.h"
+#include "widgets/skin.h"
 
 #include <QSignalSpy>
 #include <QWebEnginePage>

@@ -18,7 +18,7 @@
 #include "service/service_link.h"
 #include "storage/location_db.h"
 #include "shell/main_window.h"
-#include "shell/skin.h"
+#include "widgets/skin.h"
 
 #include <QFile>
 #include <QLabel>

@@ -6,7 +6,7 @@
 #include "scripted_prompter.h"
 #include "service/detail_page.h"
 #include "shell/main_window.h"
-#include "shell/skin.h"
+#include "widgets/skin.h"
 #include "workspace/frm_generate.h"
 #include "workspace/workspace_page.h"
 

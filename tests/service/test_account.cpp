@@ -1,12 +1,14 @@
 #include "test_login_rig.h"
 
-#include "service/digits_only_key_filter.h"
-#include "service/string_grid.h"
+#include "widgets/string_grid.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDate>
 #include <QDateEdit>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QPrinter>
 #include <QProcess>
@@ -416,7 +418,25 @@ void TestAccount::digitsOnly() {
     QTest::keyClick(edit, Qt::Key_Left);
     QTest::keyClicks(edit, QStringLiteral("9"));
     QCOMPARE(edit->text(), QStringLiteral("192"));
-    QVERIFY(DigitsOnlyKeyFilter::Accepts(QChar(8)) && DigitsOnlyKeyFilter::Accepts(QChar(9)));
+
+    // Pasted text and text an input method commits pass the same check.
+    QGuiApplication::clipboard()->setText(QStringLiteral("4a"));
+    edit->end(false);
+    edit->paste();
+    QCOMPARE(edit->text(), QStringLiteral("192"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("45"));
+    edit->paste();
+    QCOMPARE(edit->text(), QStringLiteral("19245"));
+    auto commit = [edit](const QString &text) {
+        QInputMethodEvent event;
+        event.setCommitString(text);
+        QCoreApplication::sendEvent(edit, &event);
+    };
+    commit(QStringLiteral("６"));
+    commit(QStringLiteral("号"));
+    QCOMPARE(edit->text(), QStringLiteral("19245"));
+    commit(QStringLiteral("6"));
+    QCOMPARE(edit->text(), QStringLiteral("192456"));
 }
 
 void TestAccount::selectedRowIsPainted() {

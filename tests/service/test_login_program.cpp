@@ -6,7 +6,7 @@
 #include "service/frm_reg.h"
 #include "service/frm_set_param.h"
 #include "shell/main_window.h"
-#include "shell/skin.h"
+#include "widgets/skin.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -15,7 +15,7 @@
 #include "service/service_link.h"
 #include "storage/ini_file.h"
 #include "shell/main_window.h"
-#include "shell/skin.h"
+#include "widgets/skin.h"
 
 #include <QLineEdit>
 #include <QTcpServer>

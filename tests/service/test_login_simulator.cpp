@@ -2,7 +2,7 @@
 #include "test_login_rig.h"
 
 #include "common/web_panel.h"
-#include "service/string_grid.h"
+#include "widgets/string_grid.h"
 
 #include <QComboBox>
 #include <QDate>

@@ -1,7 +1,7 @@
 #include "simulator_process.h"
 #include "test_login_rig.h"
 
-#include "service/string_grid.h"
+#include "widgets/string_grid.h"
 
 #include <QPlainTextEdit>
 #include <QTimer>

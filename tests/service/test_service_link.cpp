@@ -4,7 +4,7 @@
 #include "service/install_service.h"
 #include "service/service_link.h"
 #include "shell/main_window.h"
-#include "shell/skin.h"
+#include "widgets/skin.h"
 
 #include <QFile>
 #include <QLabel>

@@ -1,9 +1,9 @@
-#include "common/prompter.h"
+#include "widgets/prompter.h"
 #include "scripted_prompter.h"
 #include "shell/main_window.h"
 #include "shell/platform.h"
 #include "shell/splash.h"
-#include "shell/skin.h"
+#include "widgets/skin.h"
 
 #include <QDialog>
 #include <QLabel>

@@ -6,7 +6,7 @@
 #include "scripted_prompter.h"
 #include "storage/location_db.h"
 #include "shell/main_window.h"
-#include "shell/skin.h"
+#include "widgets/skin.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "scripted_prompter.h"
 #include "shell/platform.h"
-#include "shell/skin.h"
+#include "widgets/skin.h"
 #include "workspace/frm_area.h"
 #include "workspace/frm_company.h"
 #include "workspace/frm_number.h"

@@ -1,6 +1,6 @@
 #include "scripted_prompter.h"
 #include "shell/main_window.h"
-#include "shell/skin.h"
+#include "widgets/skin.h"
 #include "workspace/frm_company.h"
 #include "workspace/frm_magic_add.h"
 #include "workspace/install_workspace.h"

@@ -1,7 +1,7 @@
 #include "app/program_body.h"
 #include "scripted_prompter.h"
 #include "shell/main_window.h"
-#include "shell/skin.h"
+#include "widgets/skin.h"
 #include "workspace/workspace_page.h"
 
 #include <QLabel>

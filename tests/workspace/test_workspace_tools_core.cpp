@@ -145,7 +145,7 @@ void TestWorkspaceToolsCore::filterByMatch() {
     QFETCH(QStringList, expected);
 
     NumberList list = ListOf({"13512345674", "13900000000", "13812345678", "135", "13"});
-    FilterByMatch(list, MatchList(text), trailing ? MatchSide::Trailing : MatchSide::Leading, keep);
+    FilterByMatch(list, DigitPieces(text), trailing ? MatchSide::Trailing : MatchSide::Leading, keep);
     QCOMPARE(Entries(list), expected);
 }
 
@@ -334,7 +334,7 @@ void TestWorkspaceToolsCore::generateAscending() {
     GenerateOptions options;
     options.quantity = quantity;
     options.filterTrailing = !trailing.isEmpty();
-    options.trailing = TrailingPieces(trailing);
+    options.trailing = DigitPieces(trailing);
     NumberList list = ListOf({"stale"});
     GenerateNumbers(lines, options, list);
     QCOMPARE(list.size(), qint64(count));
@@ -374,7 +374,7 @@ void TestWorkspaceToolsCore::generateRandomIsCyclicArrangement() {
     few.start = 7;
     few.quantity = 300;
     few.filterTrailing = true;
-    few.trailing = TrailingPieces(QStringLiteral("8"));
+    few.trailing = DigitPieces(QStringLiteral("8"));
     NumberList list;
     GenerateNumbers({QStringLiteral("1390000")}, few, list);
     QCOMPARE(list.size(), qint64(300));
@@ -410,7 +410,7 @@ void TestWorkspaceToolsCore::trailingWindow() {
     QFETCH(QString, candidate);
     QFETCH(QString, pieces);
     QFETCH(bool, match);
-    QCOMPARE(TrailingMatches(candidate.toLatin1(), TrailingPieces(pieces)), match);
+    QCOMPARE(TrailingMatches(candidate.toLatin1(), DigitPieces(pieces)), match);
 }
 
 void TestWorkspaceToolsCore::hasSegment_data() {

@@ -4,8 +4,8 @@
 // Usage: numberdesk-screenshots OUTPUT_DIR [ACCOUNT PASSWORD]
 
 #include "app/program_body.h"
-#include "common/message_pump.h"
-#include "common/prompter.h"
+#include "widgets/message_pump.h"
+#include "widgets/prompter.h"
 #include "retrieval/frm_section.h"
 #include "retrieval/segment_check_page.h"
 #include "service/frm_login.h"

@@ -1,4 +1,4 @@
-#include "service/string_grid.h"
+#include "widgets/string_grid.h"
 
 #include <QHeaderView>
 #include <QPainter>
@@ -32,7 +32,7 @@ void Setup(QTableWidget *grid, const QStringList &headers, const QList<int> &wid
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setWordWrap(false);
-    grid->setItemDelegate(new StringGridDrawCell(grid));
+    UsePainter(grid);
     for (int c = 0; c < widths.size(); ++c) {
         grid->setColumnWidth(c, widths.at(c));
     }
@@ -41,6 +41,12 @@ void Setup(QTableWidget *grid, const QStringList &headers, const QList<int> &wid
         grid->setItem(0, c, headerItem(c < headers.size() ? headers.at(c) : QString()));
     }
     Clear(grid);
+}
+
+void UsePainter(QTableWidget *grid) {
+    grid->setItemDelegate(new StringGridDrawCell(grid));
+    // The highlight is per row: redraw the whole rows when the current cell moves.
+    QObject::connect(grid, &QTableWidget::currentCellChanged, grid, [grid] { grid->viewport()->update(); });
 }
 
 void Clear(QTableWidget *grid) {
@@ -71,22 +77,16 @@ QString Cell(const QTableWidget *grid, int row, int column) {
 } // namespace StringGrid
 
 void StringGridDrawCell::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const {
-    const bool header = index.row() == 0;
-    const bool selected = option.state.testFlag(QStyle::State_Selected);
-    QColor background;
-    QColor text;
-    if (selected && !header && index.column() != 0) {
+    static const QColor kFixed(243, 242, 241);
+    const auto *grid = qobject_cast<const QTableWidget *>(parent());
+    const bool fixed = index.row() == 0 || index.column() == 0;
+    const bool current = !fixed && (option.state.testFlag(QStyle::State_Selected) ||
+                                    (grid && index.row() == grid->currentRow()));
+    QColor background = fixed ? kFixed : option.palette.color(QPalette::Base);
+    QColor text = option.palette.color(QPalette::Text);
+    if (current) {
         background = QColor(Qt::yellow);
         text = QColor(0, 128, 128);
-    } else if (header) {
-        background = option.palette.color(QPalette::Button);
-        text = option.palette.color(QPalette::ButtonText);
-    } else if (selected) {
-        background = option.palette.color(QPalette::Highlight);
-        text = option.palette.color(QPalette::HighlightedText);
-    } else {
-        background = option.palette.color(QPalette::Base);
-        text = option.palette.color(QPalette::Text);
     }
     painter->save();
     painter->fillRect(option.rect, background);

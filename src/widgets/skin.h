@@ -10,9 +10,12 @@
 class QLabel;
 class QWidget;
 
-// The image folder: "image/" beside the program unless a test points it elsewhere.
+// The image folder: "image/" beside the executable until the program (or a test) chooses
+// one; the program body chooses the one in the program folder.
 QString SkinFolder();
 void SetSkinFolder(const QString &folder);
+// Whether a folder was chosen.
+bool SkinFolderChosen();
 
 // Loads picture `name` from the image folder into `image`, replacing what it shows.
 // The file is read from disk on every call (a replaced file shows at the next load).

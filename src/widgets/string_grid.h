@@ -13,6 +13,8 @@ namespace StringGrid {
 // Sets the column count, the header row (row 0) and the column widths, and leaves the
 // grid empty (header plus one empty row). Whole-row selection, one row at a time.
 void Setup(QTableWidget *grid, const QStringList &headers, const QList<int> &widths);
+// Paints the grid's cells with StringGridDrawCell.
+void UsePainter(QTableWidget *grid);
 // Empties every cell below the header and sets the row count to 2.
 void Clear(QTableWidget *grid);
 // Grows the grid by one row; the row before the last receives its own row number in
@@ -23,9 +25,11 @@ QString Cell(const QTableWidget *grid, int row, int column);
 
 } // namespace StringGrid
 
-// Paints every cell of a string grid: a cell of the selected row that is neither in
-// column 0 nor in the header row gets a yellow background and teal text; every other cell
-// keeps the grid's normal colours. The text is drawn on one line, centred both ways.
+// Paints every cell of a string grid, the one painter of every grid in the program: the
+// fixed header row and fixed column 0 in the fixed colour; the cells of the selected row
+// (the current row; a string grid always shows one) with a yellow background and teal
+// text; every other cell in the grid's normal colours. The text is drawn on one line,
+// centred both ways.
 class StringGridDrawCell : public QStyledItemDelegate {
     Q_OBJECT
 public:

@@ -1,4 +1,4 @@
-#include "common/prompter.h"
+#include "widgets/prompter.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "common/message_pump.h"
+#include "widgets/message_pump.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

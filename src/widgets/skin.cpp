@@ -1,7 +1,6 @@
-#include "shell/skin.h"
+#include "widgets/skin.h"
 
-#include "common/prompter.h"
-#include "shell/platform.h"
+#include "widgets/prompter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,10 +22,12 @@ QString SkinFolder() {
     if (!g_folder.isEmpty()) {
         return g_folder;
     }
-    return ProgramFolder() + QStringLiteral("/image");
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/image");
 }
 
 void SetSkinFolder(const QString &folder) { g_folder = folder; }
+
+bool SkinFolderChosen() { return !g_folder.isEmpty(); }
 
 bool LoadSkinImage(QLabel *image, const QString &name) {
     if (!image || name.isEmpty()) {
