@@ -27,7 +27,7 @@ static const char PreparingText[] = "正在准备下载......";
 ResultFlow::ResultFlow(MainContext &ctx, ServiceLink &link, SegmentCheckPage &check, ExtractionPage &extraction)
     : QObject(&check), NMHTTP1(new ResultDownload(this)), m_ctx(ctx), m_link(link), m_check(check),
       m_extraction(extraction) {
-    connect(NMHTTP1, &ResultDownload::progress, this, &ResultFlow::NMHTTP1PacketRecvd);
+    connect(NMHTTP1, &ResultDownload::progress, this, &ResultFlow::ShowTransferProgress);
     connect(m_extraction.ReloadButton, &SkinButton::clicked, this, &ResultFlow::LabReloadClick);
     m_link.On(QStringLiteral("filename"), [this](const QStringList &f) { FilenameReply(f); });
     m_link.On(QStringLiteral("empty"), [this](const QStringList &f) { EmptyReply(f); });
@@ -85,7 +85,7 @@ void ResultFlow::StartResultDownload(const QString &chosenName, const QString &u
                                      const std::function<void(const QString &)> &onFailure) {
     auto done = [this, onFailure](const QString &error) {
         if (error.isEmpty()) {
-            NMHTTP1Success();
+            TransferDone();
         } else {
             onFailure(error);
         }
@@ -162,7 +162,7 @@ void ResultFlow::FilenameReply(const QStringList &fields) {
     FetchResult(chosen, ResultUrl(m_ctx.ServiceHost, m_ctx.HttpPort, m_ctx.session.UserName), false);
 }
 
-void ResultFlow::NMHTTP1PacketRecvd(qint64 received, qint64 total) {
+void ResultFlow::ShowTransferProgress(qint64 received, qint64 total) {
     if (!m_ctx.session.LoggedIn) {
         return;
     }
@@ -174,7 +174,7 @@ void ResultFlow::NMHTTP1PacketRecvd(qint64 received, qint64 total) {
     }
 }
 
-void ResultFlow::NMHTTP1Success() {
+void ResultFlow::TransferDone() {
     if (!m_ctx.session.LoggedIn) {
         return;
     }

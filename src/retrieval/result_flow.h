@@ -37,8 +37,8 @@ public:
                              const std::function<void(const QString &)> &onFailure);
     void FilenameReply(const QStringList &fields);
     void EmptyReply(const QStringList &fields);
-    void NMHTTP1PacketRecvd(qint64 received, qint64 total);
-    void NMHTTP1Success();
+    void ShowTransferProgress(qint64 received, qint64 total);
+    void TransferDone();
     void LabReloadClick();
     void StringGrid3DblClick();
 

@@ -29,16 +29,16 @@ ServiceLink::ServiceLink(MainContext &ctx, QObject *parent) : QObject(parent), m
     Timer3 = new QTimer(this);
     Timer3->setObjectName(QStringLiteral("Timer3"));
     Timer3->setInterval(kTimerInterval);
-    connect(Timer2, &QTimer::timeout, this, &ServiceLink::Timer2Timer);
-    connect(Timer3, &QTimer::timeout, this, &ServiceLink::Timer3Timer);
+    connect(Timer2, &QTimer::timeout, this, &ServiceLink::ReconnectTick);
+    connect(Timer3, &QTimer::timeout, this, &ServiceLink::KeepAliveTick);
 
-    connect(ClientSocket1, &QTcpSocket::connected, this, &ServiceLink::ClientSocket1Connect);
-    connect(ClientSocket1, &QTcpSocket::disconnected, this, &ServiceLink::ClientSocket1Disconnect);
+    connect(ClientSocket1, &QTcpSocket::connected, this, &ServiceLink::ServiceConnected);
+    connect(ClientSocket1, &QTcpSocket::disconnected, this, &ServiceLink::ServiceDisconnected);
     connect(ClientSocket1, &QTcpSocket::errorOccurred, this,
-            [this](QAbstractSocket::SocketError e) { ClientSocket1Error(static_cast<int>(e)); });
-    connect(ClientSocket1, &QTcpSocket::readyRead, this, &ServiceLink::ClientSocket1Read);
+            [this](QAbstractSocket::SocketError e) { ServiceSocketError(static_cast<int>(e)); });
+    connect(ClientSocket1, &QTcpSocket::readyRead, this, &ServiceLink::ReadServiceReplies);
     // Errors of the balance channel are absorbed: it is reopened by the reconnect timer.
-    connect(ClientSocket2, &QTcpSocket::readyRead, this, &ServiceLink::ClientSocket2Read);
+    connect(ClientSocket2, &QTcpSocket::readyRead, this, &ServiceLink::ReadBalanceReplies);
 
     EndProgram = [] {
         std::fflush(nullptr);
@@ -66,8 +66,8 @@ void ServiceLink::UseTimers(QTimer *reconnect, QTimer *keepAlive) {
     delete Timer3;
     Timer2 = reconnect;
     Timer3 = keepAlive;
-    connect(Timer2, &QTimer::timeout, this, &ServiceLink::Timer2Timer);
-    connect(Timer3, &QTimer::timeout, this, &ServiceLink::Timer3Timer);
+    connect(Timer2, &QTimer::timeout, this, &ServiceLink::ReconnectTick);
+    connect(Timer3, &QTimer::timeout, this, &ServiceLink::KeepAliveTick);
     if (reconnectRunning && !Timer2->isActive()) {
         Timer2->start();
     }
@@ -143,7 +143,7 @@ void ServiceLink::CloseConnections() {
     ClientSocket2->close();
 }
 
-void ServiceLink::ClientSocket1Connect() {
+void ServiceLink::ServiceConnected() {
     Send(Cmd::Advert(m_ctx.ProtocolVersion));
     m_ctx.session.SetConnection(Session::Link::Connected);
     if (!Timer3->isActive()) {
@@ -151,18 +151,18 @@ void ServiceLink::ClientSocket1Connect() {
     }
 }
 
-void ServiceLink::ClientSocket1Disconnect() {
+void ServiceLink::ServiceDisconnected() {
     m_ctx.session.SetConnection(Session::Link::Disconnected);
 }
 
-void ServiceLink::ClientSocket1Error(int socketError) {
+void ServiceLink::ServiceSocketError(int socketError) {
     // Every error is absorbed; only a refused connection shows in the status line.
     if (socketError == QAbstractSocket::ConnectionRefusedError) {
         m_ctx.session.SetConnection(Session::Link::Refused);
     }
 }
 
-void ServiceLink::Timer2Timer() {
+void ServiceLink::ReconnectTick() {
     if (m_closed) {
         return;
     }
@@ -174,7 +174,7 @@ void ServiceLink::Timer2Timer() {
     }
 }
 
-void ServiceLink::Timer3Timer() {
+void ServiceLink::KeepAliveTick() {
     Send(Cmd::KeepAlive());
 }
 
@@ -185,7 +185,7 @@ void ServiceLink::Timer3Timer() {
 // closed and then read it glued to the next one. Handed on this way, each read
 // notification stays one message, and replies that arrive while a box is open are
 // dispatched inside its loop, re-entering the dispatcher as the program expects.
-void ServiceLink::ClientSocket1Read() {
+void ServiceLink::ReadServiceReplies() {
     const QByteArray bytes = ClientSocket1->readAll();
     if (bytes.isEmpty()) {
         return;
@@ -223,7 +223,7 @@ void ServiceLink::RunGuarded(const std::function<void()> &step) {
     }
 }
 
-void ServiceLink::ClientSocket2Read() {
+void ServiceLink::ReadBalanceReplies() {
     const QByteArray bytes = ClientSocket2->readAll();
     if (bytes.isEmpty()) {
         return;

@@ -66,14 +66,14 @@ public:
     // updater's argument (default: this program).
     QString ProgramPath;
 
-    // Handlers of the connections, named as the program names them.
-    void ClientSocket1Connect();
-    void ClientSocket1Disconnect();
-    void ClientSocket1Error(int socketError);
-    void ClientSocket1Read();
-    void ClientSocket2Read();
-    void Timer2Timer();
-    void Timer3Timer();
+    // Handlers of the connections and their timers.
+    void ServiceConnected();                  // ClientSocket1 connected: "advert," and keep-alives
+    void ServiceDisconnected();               // ClientSocket1 closed: status line, reconnect later
+    void ServiceSocketError(int socketError); // ClientSocket1 failed: status line, reconnect later
+    void ReadServiceReplies();                // ClientSocket1 data: one message per read
+    void ReadBalanceReplies();                // ClientSocket2 data: one message per read
+    void ReconnectTick();                     // Timer2: reopen what is closed
+    void KeepAliveTick();                     // Timer3: "#" on the service connection
 
     // Hands one message of the service connection to the dispatcher, as a read does.
     void DispatchMessage(const QString &text);

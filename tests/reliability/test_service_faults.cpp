@@ -75,7 +75,7 @@ void TestServiceFaults::closedInTheMiddleOfAReply() {
     }
 
     // The reconnect brings the service back, and a whole reply completes the download.
-    rig.link->Timer2Timer();
+    rig.link->ReconnectTick();
     QVERIFY(rig.connected());
     const QString chosen = rig.path(QStringLiteral("mine"));
     rig.prompter.fileNames.enqueue(chosen);
