@@ -217,9 +217,10 @@ private:
                     return true;
                 },
                 table);
-            say(QStringLiteral("归属地分析完成! %1 组 (groups), %2 个号码无归属地 (without location)")
+            say(QStringLiteral("归属地分析完成! %1 组 (groups), 其中 %2 个号码无归属地, 归入 未知/未知 "
+                               "(without known location, in 未知/未知)")
                     .arg(table.groupCount())
-                    .arg(stats.ungrouped));
+                    .arg(stats.unknown));
             return saveGroups(table, GroupFileKind::Location, step.value);
         }
         case Kind::Segments: {

@@ -337,6 +337,15 @@ private Q_SLOTS:
         const QMap<QString, QByteArray> fromTool = Tree(toolFolder.path());
         QVERIFY(!fromTool.isEmpty());
         QCOMPARE(fromTool, Tree(desktop));
+        if (operation == "--locations") {
+            // Nothing is left out: numbers without a known location are in 未知/未知.
+            qint64 lines = 0;
+            for (const QByteArray &bytes : fromTool) {
+                lines += bytes.count("\r\n");
+            }
+            QCOMPARE(lines, list.size());
+            QVERIFY(fromTool.contains(QStringLiteral("归属地分析/未知/未知_7.txt")));
+        }
     }
 
     void badArguments_data() {

@@ -67,30 +67,37 @@ void TestWorkspaceToolsCore::locationGrouping_data() {
     QTest::addColumn<QStringList>("rows"); // the fake database: segment=province#city
     QTest::addColumn<QStringList>("numbers");
     QTest::addColumn<int>("lookups");
+    QTest::addColumn<int>("unknown");
     QTest::addColumn<QStringList>("groups");
 
-    const QStringList rows{"1380000=北京#北京", "13800=北京#北京", "1390000=广东#广州", "1370000=上海#上海"};
+    const QStringList rows{"1380000=北京#北京", "13800=北京#北京", "1390000=广东#广州", "1370000=上海#上海",
+                           "1350000=浙江#杭州"};
     QTest::newRow("three numbers of one known segment")
-        << rows << QStringList{"13800001111", "13800002222", "13800003333"} << 1
+        << rows << QStringList{"13800001111", "13800002222", "13800003333"} << 1 << 0
         << QStringList{"北京#北京:13800001111,13800002222,13800003333"};
-    QTest::newRow("unknown segment asked for every number, no group")
-        << rows << QStringList{"19900001111", "19900002222"} << 2 << QStringList{};
+    QTest::newRow("unknown segment asked for every number, grouped as unknown")
+        << rows << QStringList{"19900001111", "19900002222"} << 2 << 2
+        << QStringList{"未知#未知:19900001111,19900002222"};
     QTest::newRow("two segments of one city share a group in list order")
         << QStringList{"1380000=广东#广州", "1390000=广东#广州"}
-        << QStringList{"13900001111", "13800001111", "13900002222"} << 2
+        << QStringList{"13900001111", "13800001111", "13900002222"} << 2 << 0
         << QStringList{"广东#广州:13900001111,13800001111,13900002222"};
     QTest::newRow("short number looked up with all of it")
-        << rows << QStringList{"13800", "13800"} << 1 << QStringList{"北京#北京:13800,13800"};
-    QTest::newRow("known and unknown mixed, slots by first number")
-        << rows << QStringList{"13700001111", "19900001111", "13800001111", "19900002222", "13700002222"} << 4
-        << QStringList{"上海#上海:13700001111,13700002222", "北京#北京:13800001111"};
-    QTest::newRow("empty list") << rows << QStringList{} << 0 << QStringList{};
+        << rows << QStringList{"13800", "13800"} << 1 << 0 << QStringList{"北京#北京:13800,13800"};
+    QTest::newRow("known and unknown mixed, unknown group takes the last slot")
+        << rows
+        << QStringList{"19900001111", "13700001111", "", "13800001111", "19900001111", "13500001111", "13700002222"}
+        << 6 << 3
+        << QStringList{"上海#上海:13700001111,13700002222", "北京#北京:13800001111", "浙江#杭州:13500001111",
+                       "未知#未知:19900001111,,19900001111"};
+    QTest::newRow("empty list") << rows << QStringList{} << 0 << 0 << QStringList{};
 }
 
 void TestWorkspaceToolsCore::locationGrouping() {
     QFETCH(QStringList, rows);
     QFETCH(QStringList, numbers);
     QFETCH(int, lookups);
+    QFETCH(int, unknown);
     QFETCH(QStringList, groups);
 
     QHash<QByteArray, QStringList> database;
@@ -114,7 +121,18 @@ void TestWorkspaceToolsCore::locationGrouping() {
     const LocationAnalysisStats stats = AnalyseLocations(ListOf(numbers), lookup, table);
     QCOMPARE(asked, lookups);
     QCOMPARE(stats.lookups, qint64(lookups));
+    QCOMPARE(stats.unknown, qint64(unknown));
     QCOMPARE(Groups(table), groups);
+    // Nothing is dropped: the groups add up to the list.
+    qint64 sum = 0;
+    for (int k = 1; k <= table.groupCount(); ++k) {
+        sum += table.slot(k).size();
+    }
+    QCOMPARE(sum, qint64(numbers.size()));
+    // The unknown group stands last in the index, after 浙江 that sorts after 未知.
+    if (unknown > 0) {
+        QVERIFY(table.nameIndex().last().startsWith(QStringLiteral("未知#未知=")));
+    }
 }
 
 void TestWorkspaceToolsCore::filterByMatch_data() {
