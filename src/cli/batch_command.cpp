@@ -251,6 +251,22 @@ bool ParseBatchArguments(const QStringList &arguments, BatchCommand *command, QS
             command->output = value;
             continue;
         }
+        if (name == QLatin1String("--plan")) {
+            QString value;
+            if (!takeValue(&value)) {
+                return false;
+            }
+            if (value == QLatin1String("current")) {
+                command->plan = NumberingPlan::Current;
+            } else if (value == QLatin1String("classic")) {
+                command->plan = NumberingPlan::Classic;
+            } else {
+                *error = QStringLiteral("%1: 无效的值 %2，应为 current 或 classic (invalid value; current or classic)")
+                             .arg(name, Quote(value));
+                return false;
+            }
+            continue;
+        }
         if (name == QLatin1String("--db")) {
             if (!takeValue(&command->database)) {
                 return false;

@@ -1,7 +1,9 @@
 #include "cli/batch_runner.h"
 
 #include "common/gbk.h"
+#include "storage/ini_file.h"
 #include "storage/location_db.h"
+#include "storage/settings.h"
 #include "workspace/affix.h"
 #include "workspace/carrier.h"
 #include "workspace/generate.h"
@@ -30,6 +32,12 @@ public:
         : m_command(command), m_messages(messages), m_errors(errors) {}
 
     int run() {
+        if (m_command.plan) {
+            m_plan = *m_command.plan;
+        } else {
+            const IniFile settings(QCoreApplication::applicationDirPath() + QStringLiteral("/config.ini"));
+            m_plan = ReadUseCurrentPlan(settings) ? NumberingPlan::Current : NumberingPlan::Classic;
+        }
         for (const QString &input : m_command.inputs) {
             if (!readInput(input)) {
                 return BatchFailed;
@@ -187,7 +195,7 @@ private:
         }
         case Kind::RemoveNonMobile: {
             NumberList removed;
-            RemoveNonMobile(m_list, removed);
+            RemoveNonMobile(m_list, removed, m_plan);
             say(QStringLiteral("去非手机号完成! 删除 %1 个号码 (removed), 余 %2 (left)")
                     .arg(removed.size())
                     .arg(m_list.size()));
@@ -195,7 +203,7 @@ private:
         }
         case Kind::Carriers: {
             GroupTable table;
-            AnalyseCarriers(m_list, table);
+            AnalyseCarriers(m_list, table, m_plan);
             say(QStringLiteral("运营商分析完成! %1 组 (groups)").arg(table.groupCount()));
             return saveGroups(table, GroupFileKind::Carrier, step.value);
         }
@@ -291,6 +299,7 @@ private:
     QTextStream &m_messages;
     QTextStream &m_errors;
     NumberList m_list;
+    NumberingPlan m_plan = NumberingPlan::Classic;
     std::unique_ptr<LocationDatabase> m_database;
 };
 

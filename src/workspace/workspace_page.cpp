@@ -5,6 +5,8 @@
 #include "common/prompter.h"
 #include "common/text_utils.h"
 #include "shell/main_context.h"
+#include "storage/ini_file.h"
+#include "storage/settings.h"
 #include "workspace/frm_addition.h"
 #include "workspace/frm_generate.h"
 #include "workspace/frm_magic_add.h"
@@ -13,6 +15,7 @@
 #include "workspace/location_analysis_action.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -141,7 +144,31 @@ void WorkspacePage::BuildTools(QWidget *panel) {
                                                 QRect(678, y, 85, 24));
         connect(button, &SkinButton::clicked, this, tool.handler);
         ToolButtons.append(button);
-        y += 33;
+        y += 31;
+    }
+    // The numbering plan: checked, the cleaning and the carrier analysis know every
+    // mobile prefix in use today; clear, the 27 prefixes the program always knew.
+    ChkPlan = new QCheckBox(QStringLiteral("使用最新号段表"), panel);
+    ChkPlan->setObjectName(QStringLiteral("ChkPlan"));
+    QFont font = ChkPlan->font();
+    font.setPixelSize(11);
+    ChkPlan->setFont(font);
+    ChkPlan->setGeometry(671, y + 4, 101, 20);
+    ChkPlan->setToolTip(QStringLiteral("去非手机号和运营商分析使用最新号段表（含166、17x、19x和广电192）；\n"
+                                       "不选时使用原来的27个号段"));
+    ChkPlan->setChecked(ctx.Settings && ReadUseCurrentPlan(*ctx.Settings));
+    connect(ChkPlan, &QCheckBox::clicked, this, &WorkspacePage::ChkPlanClick);
+}
+
+NumberingPlan WorkspacePage::Plan() const {
+    return ChkPlan->isChecked() ? NumberingPlan::Current : NumberingPlan::Classic;
+}
+
+void WorkspacePage::ChkPlanClick(bool checked) {
+    if (ctx.Settings && !WriteUseCurrentPlan(*ctx.Settings, checked)) {
+        const QSignalBlocker blocker(ChkPlan);
+        ChkPlan->setChecked(!checked);
+        Popup::Error(ListView1, ctx.Settings->errorString());
     }
 }
 
@@ -230,6 +257,7 @@ void WorkspacePage::SetButtonsEnabled(bool enabled) {
         }
     }
     Edit11->setEnabled(enabled);
+    ChkPlan->setEnabled(enabled);
     N1->setEnabled(enabled);
     N2->setEnabled(enabled);
 }

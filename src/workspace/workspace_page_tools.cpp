@@ -23,11 +23,12 @@ void WorkspacePage::LabMagicAddClick() {
         }
         CarrierGroups.clear();
         SetStatus(QStringLiteral("正在运营商分析......"));
-        AnalyseCarriers(Numbers, CarrierGroups, Progress());
+        AnalyseCarriers(Numbers, CarrierGroups, Plan(), Progress());
         ShowListPage();
         SetStatus(QStringLiteral("运营商分析完成!"));
     }
     if (FrmCompany) {
+        FrmCompany->Plan = Plan();
         FrmCompany->ShowModal();
     }
 }
@@ -41,7 +42,7 @@ void WorkspacePage::LabNotNumberClick() {
     SetStatus(QStringLiteral("正在去非手机号......"));
     MessagePump().poll();
     NumberList removed;
-    RemoveNonMobile(Numbers, removed, Progress());
+    RemoveNonMobile(Numbers, removed, Plan(), Progress());
     if (!removed.isEmpty()) {
         OfferSaveRemoved(removed);
     }
