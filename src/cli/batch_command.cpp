@@ -26,6 +26,7 @@ constexpr std::array kOperations = {
     OperationOption{"--dedupe", Kind::Dedupe, Value::None},
     OperationOption{"--filter", Kind::PhoneBook, Value::Text},
     OperationOption{"--remove-non-mobile", Kind::RemoveNonMobile, Value::None},
+    OperationOption{"--normalize", Kind::Normalize, Value::None},
     OperationOption{"--carriers", Kind::Carriers, Value::Text},
     OperationOption{"--locations", Kind::Locations, Value::Text},
     OperationOption{"--segments", Kind::Segments, Value::Text},

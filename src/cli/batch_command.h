@@ -17,6 +17,7 @@ struct BatchStep {
         Dedupe,
         PhoneBook,
         RemoveNonMobile,
+        Normalize,
         Carriers,
         Locations,
         Segments,

@@ -12,6 +12,7 @@
 #include "workspace/number_list.h"
 #include "workspace/group_files.h"
 #include "workspace/location_analysis.h"
+#include "workspace/normalize.h"
 #include "workspace/number_remain.h"
 
 #include <QCoreApplication>
@@ -200,6 +201,11 @@ private:
                     .arg(removed.size())
                     .arg(m_list.size()));
             return saveRemoved(step, removed);
+        }
+        case Kind::Normalize: {
+            const qint64 changed = NormalizeNumbers(m_list);
+            say(QStringLiteral("规范号码完成! 改写 %1 个号码 (entries rewritten)").arg(changed));
+            return true;
         }
         case Kind::Carriers: {
             GroupTable table;

@@ -78,8 +78,11 @@ void WorkspacePage::BuildView(QWidget *panel) {
     N1->setObjectName(QStringLiteral("N1"));
     N2 = PopupMenu1->addAction(QStringLiteral("删除号码"));
     N2->setObjectName(QStringLiteral("N2"));
+    N3 = PopupMenu1->addAction(QStringLiteral("规范号码"));
+    N3->setObjectName(QStringLiteral("N3"));
     connect(N1, &QAction::triggered, this, &WorkspacePage::N1Click);
     connect(N2, &QAction::triggered, this, &WorkspacePage::N2Click);
+    connect(N3, &QAction::triggered, this, &WorkspacePage::N3Click);
     connect(ListView1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { PopupMenu1->popup(ListView1->viewport()->mapToGlobal(pos)); });
 
@@ -260,6 +263,7 @@ void WorkspacePage::SetButtonsEnabled(bool enabled) {
     ChkPlan->setEnabled(enabled);
     N1->setEnabled(enabled);
     N2->setEnabled(enabled);
+    N3->setEnabled(enabled);
 }
 
 ProgressFn WorkspacePage::Progress() {

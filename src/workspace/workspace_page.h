@@ -126,6 +126,7 @@ private:
     void LabMagicClearClick();
     void N1Click();
     void N2Click();
+    void N3Click(); // "规范号码"
     // A drop of `paths` on ListView1.
     void LoadDroppedFile(const QStringList &paths);
 
@@ -137,6 +138,7 @@ private:
     QMenu *PopupMenu1 = nullptr;
     QAction *N1 = nullptr;
     QAction *N2 = nullptr;
+    QAction *N3 = nullptr;
     QLabel *LabListViewReadCnt = nullptr;
     QLabel *Label17 = nullptr;
     QLineEdit *Edit11 = nullptr;

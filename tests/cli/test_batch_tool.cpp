@@ -17,6 +17,7 @@
 #include "workspace/group_table.h"
 #include "workspace/list_ops.h"
 #include "workspace/location_analysis.h"
+#include "workspace/normalize.h"
 #include "workspace/number_list.h"
 #include "workspace/number_remain.h"
 
@@ -113,6 +114,7 @@ const std::vector<ListCase> &ListCases() {
         {"non-mobile removal, removed saved",
          {"--remove-non-mobile", "--save-removed", "REMOVED"},
          [](NumberList &l, NumberList &r) { RemoveNonMobile(l, r); }},
+        {"normalize", {"--normalize"}, [](NumberList &l, NumberList &) { NormalizeNumbers(l); }},
         {"keep leading",
          {"--keep-leading", "135;139"},
          [](NumberList &l, NumberList &) { FilterByMatch(l, MatchList("135;139"), MatchSide::Leading, true); }},
@@ -590,6 +592,8 @@ private Q_SLOTS:
         QVERIFY(text.contains("Usage: numberdesk-batch"));
         QVERIFY(text.contains("--plan current|classic   去非手机号和运营商分析所用的号段表"));
         QVERIFY(text.contains("--plan current|classic   carrier table of --remove-non-mobile and --carriers"));
+        QVERIFY(text.contains("--normalize              规范号码"));
+        QVERIFY(text.contains("--normalize              rewrite hand-written numbers"));
     }
 };
 

@@ -9,9 +9,11 @@
 #include "workspace/install_workspace.h"
 #include "workspace/workspace_page.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QListWidget>
 #include <QMimeData>
 #include <QRadioButton>
@@ -80,6 +82,7 @@ private Q_SLOTS:
     void sortShuffleAndFilter();
     void carrierAnalysisShowsDialog();
     void numberingPlanSwitch();
+    void normalizeFromContextMenu();
     void busyRefusesSecondOperation();
 
 private:
@@ -503,6 +506,27 @@ void TestWorkspacePage::numberingPlanSwitch() {
     QVERIFY(!box->isChecked());
     QCOMPARE(ini.ReadString(QStringLiteral("number"), QStringLiteral("号段表")), QStringLiteral("经典"));
     m_main->context().Settings = nullptr;
+}
+
+void TestWorkspacePage::normalizeFromContextMenu() {
+    Fill(m_page->Numbers, {"+86 138-0013-8000", "13900139000", "abc", "(139) 0013 9000", "0086 1370013"});
+    QAction *n3 = m_page->PopupMenu1->findChild<QAction *>(QStringLiteral("N3"));
+    QVERIFY(n3);
+    QCOMPARE(n3->text(), QStringLiteral("规范号码"));
+    n3->trigger();
+    QCOMPARE(EntriesOf(m_page->Numbers),
+             (QList<QByteArray>{"13800138000", "13900139000", "abc", "13900139000", "0086 1370013"}));
+    QCOMPARE(m_page->LabListViewReadCnt->text(), QStringLiteral("规范号码完成! 改写2个"));
+    QCOMPARE(m_prompter->last(), QStringLiteral("规范号码完成! 共改写2个号码。"));
+    QCOMPARE(m_page->ListView1->item(0)->text(), QStringLiteral("13800138000"));
+    // While another operation runs the item does nothing.
+    Fill(m_page->Numbers, {"138 0013 8000"});
+    {
+        WorkspacePage::WorkspaceBusy busy(*m_page);
+        QVERIFY(!n3->isEnabled());
+        m_page->N3Click();
+    }
+    QCOMPARE(EntriesOf(m_page->Numbers), QList<QByteArray>{"138 0013 8000"});
 }
 
 void TestWorkspacePage::busyRefusesSecondOperation() {
