@@ -7,12 +7,12 @@
 #include "workspace/affix.h"
 #include "workspace/carrier.h"
 #include "workspace/generate.h"
+#include "workspace/group_files.h"
 #include "workspace/group_table.h"
 #include "workspace/list_ops.h"
-#include "workspace/number_list.h"
-#include "workspace/group_files.h"
 #include "workspace/location_analysis.h"
 #include "workspace/normalize.h"
+#include "workspace/number_list.h"
 #include "workspace/number_remain.h"
 
 #include <QCoreApplication>

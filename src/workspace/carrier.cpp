@@ -29,35 +29,31 @@ int SearchCarrier(std::string_view p) {
 // Left out: the machine-to-machine blocks (140, 141, 144, 146, 148), whose numbers are
 // 13 digits long, and the satellite block 174.
 constexpr quint8 kByFourthDigit = 0xff;
-struct PlanBlock {
-    int prefix;
+struct PlanCarrier {
     quint8 code; // 1 移动, 2 联通, 3 电信, 4 广电
+    std::string_view prefixes;
 };
-constexpr PlanBlock kCurrentBlocks[] = {
-    // 中国移动
-    {134, 1}, {135, 1}, {136, 1}, {137, 1}, {138, 1}, {139, 1}, {147, 1}, {150, 1}, {151, 1}, {152, 1}, {157, 1},
-    {158, 1}, {159, 1}, {165, 1}, {172, 1}, {178, 1}, {182, 1}, {183, 1}, {184, 1}, {187, 1}, {188, 1}, {195, 1},
-    {197, 1}, {198, 1},
-    // 中国联通
-    {130, 2}, {131, 2}, {132, 2}, {145, 2}, {155, 2}, {156, 2}, {166, 2}, {167, 2}, {171, 2}, {175, 2}, {176, 2},
-    {185, 2}, {186, 2}, {196, 2},
-    // 中国电信
-    {133, 3}, {149, 3}, {153, 3}, {162, 3}, {173, 3}, {177, 3}, {180, 3}, {181, 3}, {189, 3}, {190, 3}, {191, 3},
-    {193, 3}, {199, 3},
-    // 中国广电
-    {192, 4},
-    // shared by the virtual operators of all three
-    {170, kByFourthDigit},
+constexpr PlanCarrier kCurrentPlan[] = {
+    {1, "134,135,136,137,138,139,147,150,151,152,157,158,159,165,172,178,182,183,184,187,188,195,197,198"}, // 中国移动
+    {2, "130,131,132,145,155,156,166,167,171,175,176,185,186,196"}, // 中国联通
+    {3, "133,149,153,162,173,177,180,181,189,190,191,193,199"},     // 中国电信
+    {4, "192"},                                                     // 中国广电
 };
-// 170 by its fourth digit: 1700-1702 电信, 1703, 1705, 1706 移动, 1704, 1707-1709 联通.
+// 170 is shared by the virtual operators of all three: 1700-1702 电信, 1703, 1705 and
+// 1706 移动, 1704 and 1707-1709 联通.
+constexpr int kShared = 170;
 constexpr quint8 k170ByFourthDigit[10] = {3, 3, 3, 1, 2, 1, 1, 2, 2, 2};
 
 const std::array<quint8, 1000> &CurrentTable() {
     static const std::array<quint8, 1000> table = [] {
         std::array<quint8, 1000> t{};
-        for (const PlanBlock &block : kCurrentBlocks) {
-            t[static_cast<size_t>(block.prefix)] = block.code;
+        for (const PlanCarrier &carrier : kCurrentPlan) {
+            for (size_t k = 0; k + 3 <= carrier.prefixes.size(); k += 4) {
+                const std::string_view p = carrier.prefixes.substr(k, 3);
+                t[static_cast<size_t>((p[0] - '0') * 100 + (p[1] - '0') * 10 + (p[2] - '0'))] = carrier.code;
+            }
         }
+        t[kShared] = kByFourthDigit;
         return t;
     }();
     return table;

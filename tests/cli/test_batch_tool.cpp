@@ -5,9 +5,9 @@
 #include "scripted_prompter.h"
 
 #include "common/gbk.h"
-#include "storage/location_db.h"
 #include "shell/platform.h"
 #include "shell/skin.h"
+#include "storage/location_db.h"
 #include "workspace/affix.h"
 #include "workspace/carrier.h"
 #include "workspace/frm_area.h"

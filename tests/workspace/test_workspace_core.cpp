@@ -218,12 +218,12 @@ void TestWorkspaceCore::carrierUnderBothPlans_data() {
         {"17081234567", "", "联通"},
         {"17091234567", "", "联通"},
         {"1701", "", "电信"},
-        {"170", "", ""},         // 170 needs its fourth digit
+        {"170", "", ""}, // 170 needs its fourth digit
         {"170a1234567", "", ""},
         {"14012345678", "", ""}, // machine-to-machine block
         {"19412345678", "", ""}, // not allocated
         {"12345678901", "", ""},
-        {"15", "移动", ""},      // the classic text search finds short entries inside a prefix
+        {"15", "移动", ""}, // the classic text search finds short entries inside a prefix
         {"1", "移动", ""},
         {"", "", ""},
         {"1中9", "", ""},

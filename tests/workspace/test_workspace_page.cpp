@@ -1,9 +1,9 @@
-#include "scripted_prompter.h"
 #include "common/gbk.h"
-#include "storage/ini_file.h"
-#include "storage/settings.h"
+#include "scripted_prompter.h"
 #include "shell/main_window.h"
 #include "shell/skin.h"
+#include "storage/ini_file.h"
+#include "storage/settings.h"
 #include "workspace/frm_company.h"
 #include "workspace/frm_magic_add.h"
 #include "workspace/install_workspace.h"
@@ -13,8 +13,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QListWidget>
+#include <QMenu>
 #include <QMimeData>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -440,8 +440,8 @@ void TestWorkspacePage::carrierAnalysisShowsDialog() {
 void TestWorkspacePage::numberingPlanSwitch() {
     // A config.ini of the older program: no [number] section.
     QTemporaryDir dir;
-    const QString path = WriteFile(dir, QStringLiteral("config.ini"),
-                                   Gbk::encode(QStringLiteral("[system]\r\n上边框=标题\r\n")));
+    const QString path =
+        WriteFile(dir, QStringLiteral("config.ini"), Gbk::encode(QStringLiteral("[system]\r\n上边框=标题\r\n")));
     IniFile ini(path);
     m_main->context().Settings = &ini;
     const QList<QByteArray> today{"19212345678", "17051234567", "13800000000", "16612345678"};

@@ -55,13 +55,14 @@ const QList<WrittenForm> &WrittenForms() {
         {"blanks around", " 13800138000 ", "13800138000"},
         {"plus inside brackets", "(+86) 138 0013 8000", "13800138000"},
         {"0086 run together", "008613800138000", "13800138000"},
-        {"full-width digits", "\xa3\xb1\xa3\xb3\xa3\xb8\xa3\xb0\xa3\xb0\xa3\xb1\xa3\xb3\xa3\xb8\xa3\xb0\xa3\xb0\xa3\xb0",
-         "13800138000"},
+        {"full-width digits",
+         "\xa3\xb1\xa3\xb3\xa3\xb8\xa3\xb0\xa3\xb0\xa3\xb1\xa3\xb3\xa3\xb8\xa3\xb0\xa3\xb0\xa3\xb0", "13800138000"},
         {"full-width plus, space, brackets, dash, dot",
          "\xa3\xab\xa3\xb8\xa3\xb6\xa1\xa1\xa3\xa8"
          "138\xa3\xa9\xa3\xad"
          "0013\xa3\xae"
-         "8000", "13800138000"},
+         "8000",
+         "13800138000"},
         {"already 11 digits", "13800138000", ""},
         {"plus without 86", "+13800138000", ""},
         {"plus after a digit", "86+13800138000", ""},
@@ -74,8 +75,10 @@ const QList<WrittenForm> &WrittenForms() {
         {"86 twice", "86 86 13800138000", ""},
         {"a letter", "tel:13800138000", ""},
         {"a hash", "138-0013-8000#", ""},
-        {"other double-byte text", "\xb1\xb1\xbe\xa9"
-                                    "13800138000", ""}, // 北京
+        {"other double-byte text",
+         "\xb1\xb1\xbe\xa9"
+         "13800138000",
+         ""}, // 北京
         {"a lone lead byte", "13800138000\xa3", ""},
         {"empty", "", ""},
         {"very long digit run", "1380013800013800138000138001380001380013800", ""},

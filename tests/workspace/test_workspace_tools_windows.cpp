@@ -119,9 +119,9 @@ void TestWorkspaceToolsWindows::locationAnalysis_data() {
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<QStringList>("files"); // saved below 归属地分析, with their line counts
     QTest::newRow("empty list") << QStringList{} << QStringList{} << QStringList{} << QStringList{};
-    QTest::newRow("known segments only")
-        << QStringList{"13800001111", "13900001111", "13800002222"} << QStringList{"北京#北京=1:2", "广东#广州=2:1"}
-        << QStringList{} << QStringList{"北京/北京_2.txt:2", "广东/广州_1.txt:1"};
+    QTest::newRow("known segments only") << QStringList{"13800001111", "13900001111", "13800002222"}
+                                         << QStringList{"北京#北京=1:2", "广东#广州=2:1"} << QStringList{}
+                                         << QStringList{"北京/北京_2.txt:2", "广东/广州_1.txt:1"};
     QTest::newRow("unknown segments saved last, under 未知")
         << QStringList{"13800001111", "19900001111", "13900001111", "13800002222", "19900001111", "170"}
         << QStringList{"北京#北京=1:2", "广东#广州=2:1", "未知#未知=3:3"}
