@@ -26,6 +26,7 @@ constexpr std::array kOperations = {
     OperationOption{"--dedupe", Kind::Dedupe, Value::None},
     OperationOption{"--filter", Kind::PhoneBook, Value::Text},
     OperationOption{"--remove-non-mobile", Kind::RemoveNonMobile, Value::None},
+    OperationOption{"--normalize", Kind::Normalize, Value::None},
     OperationOption{"--carriers", Kind::Carriers, Value::Text},
     OperationOption{"--locations", Kind::Locations, Value::Text},
     OperationOption{"--segments", Kind::Segments, Value::Text},
@@ -249,6 +250,22 @@ bool ParseBatchArguments(const QStringList &arguments, BatchCommand *command, QS
                 return false;
             }
             command->output = value;
+            continue;
+        }
+        if (name == QLatin1String("--plan")) {
+            QString value;
+            if (!takeValue(&value)) {
+                return false;
+            }
+            if (value == QLatin1String("current")) {
+                command->plan = NumberingPlan::Current;
+            } else if (value == QLatin1String("classic")) {
+                command->plan = NumberingPlan::Classic;
+            } else {
+                *error = QStringLiteral("%1: 无效的值 %2，应为 current 或 classic (invalid value; current or classic)")
+                             .arg(name, Quote(value));
+                return false;
+            }
             continue;
         }
         if (name == QLatin1String("--db")) {

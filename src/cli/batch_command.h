@@ -1,5 +1,7 @@
 #pragma once
 
+#include "workspace/carrier.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -15,6 +17,7 @@ struct BatchStep {
         Dedupe,
         PhoneBook,
         RemoveNonMobile,
+        Normalize,
         Carriers,
         Locations,
         Segments,
@@ -55,6 +58,9 @@ struct BatchCommand {
     QStringList inputs;            // number files in order; "-" is standard input
     std::optional<QString> output; // "-" is standard output
     QString database;              // location database; empty: param.dat beside the program
+    // The carrier table of --remove-non-mobile and --carriers; none given: as config.ini
+    // beside the program says ([number] 号段表), like the window.
+    std::optional<NumberingPlan> plan;
     std::vector<BatchStep> steps;
 };
 

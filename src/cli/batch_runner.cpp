@@ -1,15 +1,18 @@
 #include "cli/batch_runner.h"
 
 #include "common/gbk.h"
+#include "storage/ini_file.h"
 #include "storage/location_db.h"
+#include "storage/settings.h"
 #include "workspace/affix.h"
 #include "workspace/carrier.h"
 #include "workspace/generate.h"
+#include "workspace/group_files.h"
 #include "workspace/group_table.h"
 #include "workspace/list_ops.h"
-#include "workspace/number_list.h"
-#include "workspace/group_files.h"
 #include "workspace/location_analysis.h"
+#include "workspace/normalize.h"
+#include "workspace/number_list.h"
 #include "workspace/number_remain.h"
 
 #include <QCoreApplication>
@@ -30,6 +33,12 @@ public:
         : m_command(command), m_messages(messages), m_errors(errors) {}
 
     int run() {
+        if (m_command.plan) {
+            m_plan = *m_command.plan;
+        } else {
+            const IniFile settings(QCoreApplication::applicationDirPath() + QStringLiteral("/config.ini"));
+            m_plan = ReadUseCurrentPlan(settings) ? NumberingPlan::Current : NumberingPlan::Classic;
+        }
         for (const QString &input : m_command.inputs) {
             if (!readInput(input)) {
                 return BatchFailed;
@@ -187,15 +196,20 @@ private:
         }
         case Kind::RemoveNonMobile: {
             NumberList removed;
-            RemoveNonMobile(m_list, removed);
+            RemoveNonMobile(m_list, removed, m_plan);
             say(QStringLiteral("去非手机号完成! 删除 %1 个号码 (removed), 余 %2 (left)")
                     .arg(removed.size())
                     .arg(m_list.size()));
             return saveRemoved(step, removed);
         }
+        case Kind::Normalize: {
+            const qint64 changed = NormalizeNumbers(m_list);
+            say(QStringLiteral("规范号码完成! 改写 %1 个号码 (entries rewritten)").arg(changed));
+            return true;
+        }
         case Kind::Carriers: {
             GroupTable table;
-            AnalyseCarriers(m_list, table);
+            AnalyseCarriers(m_list, table, m_plan);
             say(QStringLiteral("运营商分析完成! %1 组 (groups)").arg(table.groupCount()));
             return saveGroups(table, GroupFileKind::Carrier, step.value);
         }
@@ -217,9 +231,10 @@ private:
                     return true;
                 },
                 table);
-            say(QStringLiteral("归属地分析完成! %1 组 (groups), %2 个号码无归属地 (without location)")
+            say(QStringLiteral("归属地分析完成! %1 组 (groups), 其中 %2 个号码无归属地, 归入 未知/未知 "
+                               "(without known location, in 未知/未知)")
                     .arg(table.groupCount())
-                    .arg(stats.ungrouped));
+                    .arg(stats.unknown));
             return saveGroups(table, GroupFileKind::Location, step.value);
         }
         case Kind::Segments: {
@@ -290,6 +305,7 @@ private:
     QTextStream &m_messages;
     QTextStream &m_errors;
     NumberList m_list;
+    NumberingPlan m_plan = NumberingPlan::Classic;
     std::unique_ptr<LocationDatabase> m_database;
 };
 

@@ -47,6 +47,15 @@ SetPathResult WriteExternalLink(IniFile &ini, ExternalLinkKind selected, const Q
     return {true, QStringLiteral("设置群发路径信息成功!")};
 }
 
+bool ReadUseCurrentPlan(const IniFile &ini) {
+    return ini.ReadString(SettingsKey::Number, SettingsKey::PrefixTable) == SettingsKey::PrefixTableCurrent;
+}
+
+bool WriteUseCurrentPlan(IniFile &ini, bool current) {
+    return ini.WriteString(SettingsKey::Number, SettingsKey::PrefixTable,
+                           current ? SettingsKey::PrefixTableCurrent : SettingsKey::PrefixTableClassic);
+}
+
 namespace {
 int ReadPort(const IniFile &ini, const QString &key, int def) {
     qint64 value = 0;

@@ -17,6 +17,12 @@ inline const QString Path = QStringLiteral("path");
 inline const QString LinkKind = QStringLiteral("配置方式");   // "0", "1" or "2"
 inline const QString LinkPath = QStringLiteral("笫三方链接"); // spelled with 笫, as stored
 
+// Our own section: the numbering plan the workspace classifies by.
+inline const QString Number = QStringLiteral("number");
+inline const QString PrefixTable = QStringLiteral("号段表"); // PrefixTableCurrent or PrefixTableClassic
+inline const QString PrefixTableCurrent = QStringLiteral("最新");
+inline const QString PrefixTableClassic = QStringLiteral("经典");
+
 // Our own section: where the service runs.
 inline const QString Service = QStringLiteral("service");
 inline const QString Host = QStringLiteral("host");
@@ -73,6 +79,14 @@ struct SetPathResult {
     QString message;
 };
 SetPathResult WriteExternalLink(IniFile &ini, ExternalLinkKind selected, const QString &path);
+
+// [number] 号段表: true only when it reads "最新" (the current numbering plan). A missing
+// key, as in a config.ini of the older program, "经典" or any other value mean the
+// classic 27-prefix table.
+bool ReadUseCurrentPlan(const IniFile &ini);
+// Writes [number] 号段表 = "最新" or "经典". False when the file cannot be written, with
+// ini.errorString() saying why.
+bool WriteUseCurrentPlan(IniFile &ini, bool current);
 
 // Where the service runs: [service] host, port, balanceport, httpport, ftpport. A missing
 // key, or a port that is not a decimal number from 1 to 65535, keeps the default.

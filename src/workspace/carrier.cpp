@@ -21,6 +21,44 @@ int SearchCarrier(std::string_view p) {
     return 0;
 }
 
+// The current numbering plan: every three-digit mobile block that the Ministry of
+// Industry and Information Technology (工业和信息化部) has allocated to a carrier in
+// its public telecommunications numbering plan, as in public use today (2024). The
+// blocks of mobile virtual network operators (162, 165, 167, 170, 171) count for the
+// carrier whose network carries them; 170 is shared, so its fourth digit decides.
+// Left out: the machine-to-machine blocks (140, 141, 144, 146, 148), whose numbers are
+// 13 digits long, and the satellite block 174.
+constexpr quint8 kByFourthDigit = 0xff;
+struct PlanCarrier {
+    quint8 code; // 1 移动, 2 联通, 3 电信, 4 广电
+    std::string_view prefixes;
+};
+constexpr PlanCarrier kCurrentPlan[] = {
+    {1, "134,135,136,137,138,139,147,150,151,152,157,158,159,165,172,178,182,183,184,187,188,195,197,198"}, // 中国移动
+    {2, "130,131,132,145,155,156,166,167,171,175,176,185,186,196"}, // 中国联通
+    {3, "133,149,153,162,173,177,180,181,189,190,191,193,199"},     // 中国电信
+    {4, "192"},                                                     // 中国广电
+};
+// 170 is shared by the virtual operators of all three: 1700-1702 电信, 1703, 1705 and
+// 1706 移动, 1704 and 1707-1709 联通.
+constexpr int kShared = 170;
+constexpr quint8 k170ByFourthDigit[10] = {3, 3, 3, 1, 2, 1, 1, 2, 2, 2};
+
+const std::array<quint8, 1000> &CurrentTable() {
+    static const std::array<quint8, 1000> table = [] {
+        std::array<quint8, 1000> t{};
+        for (const PlanCarrier &carrier : kCurrentPlan) {
+            for (size_t k = 0; k + 3 <= carrier.prefixes.size(); k += 4) {
+                const std::string_view p = carrier.prefixes.substr(k, 3);
+                t[static_cast<size_t>((p[0] - '0') * 100 + (p[1] - '0') * 10 + (p[2] - '0'))] = carrier.code;
+            }
+        }
+        t[kShared] = kByFourthDigit;
+        return t;
+    }();
+    return table;
+}
+
 // The answer for every three-digit start, worked out once by the same text search.
 const std::array<quint8, 1000> &DigitTable() {
     static const std::array<quint8, 1000> table = [] {
@@ -50,9 +88,24 @@ inline QByteArrayView TrimBytes(QByteArrayView entry) {
     return entry.sliced(from, to - from);
 }
 
+int CurrentCodeOf(QByteArrayView entry) {
+    if (entry.size() < 3 || !IsDigit(entry[0]) || !IsDigit(entry[1]) || !IsDigit(entry[2])) {
+        return 0;
+    }
+    const quint8 code =
+        CurrentTable()[static_cast<size_t>((entry[0] - '0') * 100 + (entry[1] - '0') * 10 + (entry[2] - '0'))];
+    if (code != kByFourthDigit) {
+        return code;
+    }
+    return entry.size() >= 4 && IsDigit(entry[3]) ? k170ByFourthDigit[entry[3] - '0'] : 0;
+}
+
 } // namespace
 
-int CarrierCodeOf(QByteArrayView entry) {
+int CarrierCodeOf(QByteArrayView entry, NumberingPlan plan) {
+    if (plan == NumberingPlan::Current) {
+        return CurrentCodeOf(entry);
+    }
     const qsizetype n = qMin<qsizetype>(3, entry.size());
     if (n == 3 && IsDigit(entry[0]) && IsDigit(entry[1]) && IsDigit(entry[2])) {
         return DigitTable()[static_cast<size_t>((entry[0] - '0') * 100 + (entry[1] - '0') * 10 + (entry[2] - '0'))];
@@ -68,21 +121,26 @@ QString CarrierName(int code) {
         return QString::fromUtf8(Carrier::UnicomName);
     case 3:
         return QString::fromUtf8(Carrier::TelecomName);
+    case 4:
+        return QString::fromUtf8(Carrier::BroadcastName);
     default:
         return QString::fromUtf8(Carrier::UnknownName);
     }
 }
 
-QString CarrierOf(QStringView text) {
-    const QStringView p = text.left(3);
-    // The prefix texts are plain ASCII: anything else in p cannot occur in them.
+QString CarrierOf(QStringView text, NumberingPlan plan) {
+    // Classic looks at three characters, the current plan at four (170 and its fourth digit).
+    const QStringView p = text.left(plan == NumberingPlan::Current ? 4 : 3);
+    // The prefixes are plain ASCII digits: anything else in p cannot match them.
     for (const QChar ch : p) {
         if (ch.unicode() > 127) {
             return {};
         }
     }
     const QByteArray bytes = p.toLatin1();
-    const int code = SearchCarrier(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    const int code = plan == NumberingPlan::Current
+                         ? CurrentCodeOf(bytes)
+                         : SearchCarrier(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
     return code == 0 ? QString() : CarrierName(code);
 }
 
@@ -104,17 +162,17 @@ bool IsAllDigits(QByteArrayView text) {
     return true;
 }
 
-void AnalyseCarriers(const NumberList &list, GroupTable &table, const ProgressFn &progress) {
+void AnalyseCarriers(const NumberList &list, GroupTable &table, NumberingPlan plan, const ProgressFn &progress) {
     table.clear();
     // Slots follow the order in which the carriers first occur.
-    int slotOfCode[4] = {0, 0, 0, 0};
+    int slotOfCode[5] = {0, 0, 0, 0, 0};
     const qint64 n = list.size();
     for (qint64 i = 0; i < n; ++i) {
         if (progress && i % kProgressStride == 0) {
             progress(i, n);
         }
         const QByteArrayView entry = list.at(i);
-        const int code = CarrierCodeOf(entry);
+        const int code = CarrierCodeOf(entry, plan);
         if (slotOfCode[code] == 0) {
             slotOfCode[code] = table.ensure(CarrierName(code));
         }
@@ -125,7 +183,7 @@ void AnalyseCarriers(const NumberList &list, GroupTable &table, const ProgressFn
     }
 }
 
-void RemoveNonMobile(NumberList &list, NumberList &removed, const ProgressFn &progress) {
+void RemoveNonMobile(NumberList &list, NumberList &removed, NumberingPlan plan, const ProgressFn &progress) {
     NumberList dropped;
     const qint64 n = list.size();
     list.compactMap([&](QByteArrayView entry, qint64 i) -> std::optional<QByteArrayView> {
@@ -133,8 +191,8 @@ void RemoveNonMobile(NumberList &list, NumberList &removed, const ProgressFn &pr
             progress(i, n);
         }
         const QByteArrayView trimmed = TrimBytes(entry);
-        // For three digits, occurring in the text of all 27 prefixes is having a carrier.
-        const bool mobile = trimmed.size() == 11 && IsAllDigits(trimmed) && CarrierCodeOf(trimmed) != 0;
+        // Classic: for three digits, occurring in the text of all 27 prefixes is having a carrier.
+        const bool mobile = trimmed.size() == 11 && IsAllDigits(trimmed) && CarrierCodeOf(trimmed, plan) != 0;
         if (mobile) {
             return trimmed;
         }

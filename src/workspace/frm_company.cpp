@@ -34,7 +34,7 @@ void TFrmCompany::LabQueryClick() {
         return;
     }
     Label5->hide();
-    const QString carrier = CarrierOf(Edit1->text());
+    const QString carrier = CarrierOf(Edit1->text(), Plan);
     if (carrier.isEmpty()) {
         Label5->setText(QStringLiteral("无此号码运营商信息!"));
         Label5->show();

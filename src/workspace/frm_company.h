@@ -1,5 +1,6 @@
 #pragma once
 
+#include "workspace/carrier.h"
 #include "workspace/result_dialog.h"
 
 class QLineEdit;
@@ -14,6 +15,9 @@ public:
     // Releases every group of the carrier group table.
     void FormClose() override { m_table.clear(); }
     void LabQueryClick();
+
+    // The numbering plan of the analysis the dialog shows; the query answers by it.
+    NumberingPlan Plan = NumberingPlan::Classic;
 
     QLabel *Label3 = nullptr, *Label4 = nullptr, *Label1 = nullptr, *Label5 = nullptr;
     QLineEdit *Edit1 = nullptr, *Edit2 = nullptr;

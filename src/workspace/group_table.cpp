@@ -10,6 +10,7 @@ void GroupTable::clear() {
     m_slots.clear();
     m_names.clear();
     m_lookup.clear();
+    m_lastKey.clear();
     m_index.clear();
     m_indexSlots.clear();
     m_sorted = true;
@@ -30,6 +31,11 @@ int GroupTable::ensure(const QString &name) {
     m_lookup.insert(key, k);
     m_sorted = false;
     return k;
+}
+
+void GroupTable::setLast(const QString &name) {
+    m_lastKey = name.toCaseFolded();
+    m_sorted = false;
 }
 
 const QStringList &GroupTable::nameIndex() const {
@@ -67,7 +73,12 @@ void GroupTable::sortIndex() const {
     for (const QString &line : std::as_const(lines)) {
         keys.push_back(collator.sortKey(line));
     }
+    // The 0-based slot of the group that stands last; -1 when there is none.
+    const int last = m_lastKey.isEmpty() ? -1 : m_lookup.value(m_lastKey, 0) - 1;
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        if (a == last || b == last) {
+            return b == last && a != last;
+        }
         const int c = keys[static_cast<size_t>(a)].compare(keys[static_cast<size_t>(b)]);
         if (c != 0) {
             return c < 0;

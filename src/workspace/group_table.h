@@ -37,6 +37,10 @@ public:
     // The name of slot k as first added.
     QString slotName(int k) const { return m_names[static_cast<size_t>(k) - 1]; }
 
+    // Makes the group `name` (case ignored; it may be created later) stand after every
+    // other group in the name index, whatever the text order says. clear() forgets it.
+    void setLast(const QString &name);
+
     // The sorted name index: name + "=" + slot lines.
     const QStringList &nameIndex() const;
     // Name and slot at position `pos` of the sorted index.
@@ -49,6 +53,7 @@ private:
     std::vector<std::unique_ptr<NumberList>> m_slots;
     std::vector<QString> m_names;
     QHash<QString, int> m_lookup; // case-folded name -> slot
+    QString m_lastKey;            // case-folded name of the group that stands last, if any
     mutable QStringList m_index;
     mutable std::vector<int> m_indexSlots;
     mutable bool m_sorted = true;

@@ -18,11 +18,20 @@ LocationAnalysisStats AnalyseLocations(const NumberList &list, const SegmentLook
             progress(done, total);
         }
     };
-    // First the group of every number (0: none), with each group's size, so that the
+    // First the group of every number (0: no row), with each group's size, so that the
     // group lists are allocated once at their final size rather than grown by copying.
     std::vector<int> slotOfEntry(static_cast<size_t>(total), 0);
     std::vector<qint64> entries(1, 0);
     std::vector<qint64> bytes(1, 0);
+    auto tally = [&](int slot, qint64 numbers, qint64 size) {
+        if (static_cast<size_t>(slot) >= entries.size()) {
+            entries.resize(static_cast<size_t>(slot) + 1, 0);
+            bytes.resize(static_cast<size_t>(slot) + 1, 0);
+        }
+        entries[static_cast<size_t>(slot)] += numbers;
+        bytes[static_cast<size_t>(slot)] += size;
+    };
+    qint64 unknownBytes = 0;
     for (qint64 i = 0; i < total; ++i) {
         const QByteArrayView entry = list.at(i);
         const QByteArrayView segment = SegmentOf(entry);
@@ -31,29 +40,34 @@ LocationAnalysisStats AnalyseLocations(const NumberList &list, const SegmentLook
         if (slot == 0) {
             ++stats.lookups;
             if (!lookup(segment, &province, &city)) {
-                ++stats.ungrouped;
+                // Not remembered: a later number of the segment is asked again.
+                ++stats.unknown;
+                unknownBytes += entry.size();
                 report((i + 1) / 2);
                 continue;
             }
             slot = table.ensure(province + QLatin1Char('#') + city);
             known.insert(key, slot);
-            if (static_cast<size_t>(slot) >= entries.size()) {
-                entries.resize(static_cast<size_t>(slot) + 1, 0);
-                bytes.resize(static_cast<size_t>(slot) + 1, 0);
-            }
         }
         slotOfEntry[static_cast<size_t>(i)] = slot;
-        ++entries[static_cast<size_t>(slot)];
-        bytes[static_cast<size_t>(slot)] += entry.size();
+        tally(slot, 1, entry.size());
         report((i + 1) / 2);
+    }
+    // The numbers without a row form their group after every known one, so the known
+    // groups keep their slots.
+    int unknownSlot = 0;
+    if (stats.unknown > 0) {
+        const QString unknownName = QString::fromUtf8(UnknownLocationGroup);
+        unknownSlot = table.ensure(unknownName);
+        table.setLast(unknownName);
+        tally(unknownSlot, stats.unknown, unknownBytes);
     }
     for (int k = 1; k <= table.groupCount(); ++k) {
         table.slot(k).reserve(entries[static_cast<size_t>(k)], bytes[static_cast<size_t>(k)]);
     }
     for (qint64 i = 0; i < total; ++i) {
-        if (const int slot = slotOfEntry[static_cast<size_t>(i)]) {
-            table.slot(slot).append(list.at(i));
-        }
+        const int slot = slotOfEntry[static_cast<size_t>(i)];
+        table.slot(slot != 0 ? slot : unknownSlot).append(list.at(i));
         report((total + i + 1) / 2);
     }
     return stats;

@@ -21,6 +21,7 @@ SegmentLookup LookupIn(const LocationDatabase &database) {
 }
 
 void RunLocationAnalysis(WorkspacePage &page) {
+    qint64 unknown = 0;
     {
         WorkspacePage::WorkspaceBusy busy(page);
         if (!busy) {
@@ -36,9 +37,15 @@ void RunLocationAnalysis(WorkspacePage &page) {
                                                   : page.ctx.DatabaseError);
             return;
         }
-        AnalyseLocations(page.Numbers, LookupIn(*page.ctx.Database), page.LocationGroups, page.Progress());
+        unknown =
+            AnalyseLocations(page.Numbers, LookupIn(*page.ctx.Database), page.LocationGroups, page.Progress()).unknown;
         page.ShowListPage();
         page.SetStatus(QStringLiteral("归属地分析完成!"));
+    }
+    if (unknown > 0) {
+        // The numbers without a known location are not lost: they wait in the last group.
+        Popup::Info(page.ListView1->window(),
+                    QStringLiteral("归属地分析完成! 其中%1个号码无归属地信息，已归入最后一组\"未知\"。").arg(unknown));
     }
     if (page.FrmArea) {
         page.FrmArea->ShowModal();

@@ -5,6 +5,8 @@
 #include "widgets/prompter.h"
 #include "common/text_utils.h"
 #include "shell/main_context.h"
+#include "storage/ini_file.h"
+#include "storage/settings.h"
 #include "workspace/frm_addition.h"
 #include "workspace/frm_generate.h"
 #include "workspace/frm_magic_add.h"
@@ -13,6 +15,7 @@
 #include "workspace/location_analysis_action.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -75,8 +78,11 @@ void WorkspacePage::BuildView(QWidget *panel) {
     N1->setObjectName(QStringLiteral("N1"));
     N2 = PopupMenu1->addAction(QStringLiteral("删除号码"));
     N2->setObjectName(QStringLiteral("N2"));
+    N3 = PopupMenu1->addAction(QStringLiteral("规范号码"));
+    N3->setObjectName(QStringLiteral("N3"));
     connect(N1, &QAction::triggered, this, &WorkspacePage::N1Click);
     connect(N2, &QAction::triggered, this, &WorkspacePage::N2Click);
+    connect(N3, &QAction::triggered, this, &WorkspacePage::N3Click);
     connect(ListView1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { PopupMenu1->popup(ListView1->viewport()->mapToGlobal(pos)); });
 
@@ -141,7 +147,31 @@ void WorkspacePage::BuildTools(QWidget *panel) {
                                                 QRect(678, y, 85, 24));
         connect(button, &SkinButton::clicked, this, tool.handler);
         ToolButtons.append(button);
-        y += 33;
+        y += 31;
+    }
+    // The numbering plan: checked, the cleaning and the carrier analysis know every
+    // mobile prefix in use today; clear, the 27 prefixes the program always knew.
+    ChkPlan = new QCheckBox(QStringLiteral("使用最新号段表"), panel);
+    ChkPlan->setObjectName(QStringLiteral("ChkPlan"));
+    QFont font = ChkPlan->font();
+    font.setPixelSize(11);
+    ChkPlan->setFont(font);
+    ChkPlan->setGeometry(671, y + 4, 101, 20);
+    ChkPlan->setToolTip(QStringLiteral("去非手机号和运营商分析使用最新号段表（含166、17x、19x和广电192）；\n"
+                                       "不选时使用原来的27个号段"));
+    ChkPlan->setChecked(ctx.Settings && ReadUseCurrentPlan(*ctx.Settings));
+    connect(ChkPlan, &QCheckBox::clicked, this, &WorkspacePage::ChkPlanClick);
+}
+
+NumberingPlan WorkspacePage::Plan() const {
+    return ChkPlan->isChecked() ? NumberingPlan::Current : NumberingPlan::Classic;
+}
+
+void WorkspacePage::ChkPlanClick(bool checked) {
+    if (ctx.Settings && !WriteUseCurrentPlan(*ctx.Settings, checked)) {
+        const QSignalBlocker blocker(ChkPlan);
+        ChkPlan->setChecked(!checked);
+        Popup::Error(ListView1, ctx.Settings->errorString());
     }
 }
 
@@ -230,8 +260,10 @@ void WorkspacePage::SetButtonsEnabled(bool enabled) {
         }
     }
     Edit11->setEnabled(enabled);
+    ChkPlan->setEnabled(enabled);
     N1->setEnabled(enabled);
     N2->setEnabled(enabled);
+    N3->setEnabled(enabled);
 }
 
 ProgressFn WorkspacePage::Progress() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/skin.h"
+#include "workspace/carrier.h"
 #include "workspace/group_table.h"
 #include "workspace/number_list.h"
 
@@ -15,6 +16,7 @@ class QLineEdit;
 class QListWidget;
 class QMenu;
 class QAction;
+class QCheckBox;
 class QProgressBar;
 class QGroupBox;
 class QWidget;
@@ -95,6 +97,13 @@ private:
     // the event loop run about every 15 ms. The bar hides again at EndBusy.
     ProgressFn Progress();
 
+    // The carrier table of "去非手机号" and "运营商分析": the current numbering plan while
+    // ChkPlan is checked, else the classic one.
+    NumberingPlan Plan() const;
+    // A click of ChkPlan: writes the choice to config.ini ([number] 号段表); when the file
+    // cannot be written the error is shown and the box goes back.
+    void ChkPlanClick(bool checked);
+
     // Asks whether to save the removed entries and writes them to the chosen name + ".txt".
     void OfferSaveRemoved(const NumberList &removed);
 
@@ -117,6 +126,7 @@ private:
     void LabMagicClearClick();
     void N1Click();
     void N2Click();
+    void N3Click(); // "规范号码"
     // A drop of `paths` on ListView1.
     void LoadDroppedFile(const QStringList &paths);
 
@@ -128,6 +138,7 @@ private:
     QMenu *PopupMenu1 = nullptr;
     QAction *N1 = nullptr;
     QAction *N2 = nullptr;
+    QAction *N3 = nullptr;
     QLabel *LabListViewReadCnt = nullptr;
     QLabel *Label17 = nullptr;
     QLineEdit *Edit11 = nullptr;
@@ -137,6 +148,7 @@ private:
     QProgressBar *ProgressBar = nullptr;
     SkinButton *ButtonGo = nullptr, *ButtonPre = nullptr, *ButtonNext = nullptr, *ButtonLast = nullptr;
     QList<SkinButton *> ToolButtons; // the buttons of "功能区域", top to bottom
+    QCheckBox *ChkPlan = nullptr;    // "使用最新号段表", below the buttons
 
 Q_SIGNALS:
     // The number list is in view again (the memo panel over it gives way).

@@ -1,7 +1,7 @@
 // The list tools of the workspace page: carrier analysis, removal of non-mobile
-// numbers, sort, shuffle, de-duplication and the phone-book filter. The algorithms
-// live in the core (carrier.h, list_ops.h); these handlers set the status texts, ask,
-// and refresh the view.
+// numbers, sort, shuffle, de-duplication, the phone-book filter and the number
+// clean-up. The algorithms live in the core (carrier.h, list_ops.h, normalize.h); these
+// handlers set the status texts, ask, and refresh the view.
 #include "workspace/workspace_page.h"
 
 #include "widgets/message_pump.h"
@@ -9,6 +9,7 @@
 #include "workspace/carrier.h"
 #include "workspace/frm_company.h"
 #include "workspace/list_ops.h"
+#include "workspace/normalize.h"
 
 #include <QCoreApplication>
 #include <QListWidget>
@@ -23,11 +24,12 @@ void WorkspacePage::LabMagicAddClick() {
         }
         CarrierGroups.clear();
         SetStatus(QStringLiteral("正在运营商分析......"));
-        AnalyseCarriers(Numbers, CarrierGroups, Progress());
+        AnalyseCarriers(Numbers, CarrierGroups, Plan(), Progress());
         ShowListPage();
         SetStatus(QStringLiteral("运营商分析完成!"));
     }
     if (FrmCompany) {
+        FrmCompany->Plan = Plan();
         FrmCompany->ShowModal();
     }
 }
@@ -41,7 +43,7 @@ void WorkspacePage::LabNotNumberClick() {
     SetStatus(QStringLiteral("正在去非手机号......"));
     MessagePump().poll();
     NumberList removed;
-    RemoveNonMobile(Numbers, removed, Progress());
+    RemoveNonMobile(Numbers, removed, Plan(), Progress());
     if (!removed.isEmpty()) {
         OfferSaveRemoved(removed);
     }
@@ -131,4 +133,17 @@ void WorkspacePage::LabMagicFilterClick() {
     ShowListPage();
     SetStatus(QStringLiteral("号码本过滤完成!"));
     Popup::Info(ListView1, QStringLiteral("号码本过滤完成!"));
+}
+
+void WorkspacePage::N3Click() {
+    WorkspaceBusy busy(*this);
+    if (!busy) {
+        return;
+    }
+    SetStatus(QStringLiteral("正在规范号码......"));
+    MessagePump().poll();
+    const qint64 changed = NormalizeNumbers(Numbers, Progress());
+    ShowListPage();
+    SetStatus(QStringLiteral("规范号码完成! 改写%1个").arg(changed));
+    Popup::Info(ListView1, QStringLiteral("规范号码完成! 共改写%1个号码。").arg(changed));
 }

@@ -4,8 +4,9 @@
 
 #include "scripted_prompter.h"
 
-#include "storage/location_db.h"
+#include "common/gbk.h"
 #include "shell/platform.h"
+#include "storage/location_db.h"
 #include "widgets/skin.h"
 #include "workspace/affix.h"
 #include "workspace/carrier.h"
@@ -16,6 +17,7 @@
 #include "workspace/group_table.h"
 #include "workspace/list_ops.h"
 #include "workspace/location_analysis.h"
+#include "workspace/normalize.h"
 #include "workspace/number_list.h"
 #include "workspace/number_remain.h"
 
@@ -51,6 +53,10 @@ const QByteArray kFixture = "13800138000\r\n"
                             "8613800000086\r\n"
                             "13000000004\r\n"
                             "13800138000"; // no line end on the last line
+
+// Numbers of today's plan beside classic ones, and an entry that is no number.
+const QByteArray kToday = "19212345678\r\n17051234567\r\n13800000000\r\n16612345678\r\n19912345678\r\n"
+                          "17001234567\r\nabc\r\n18100000000\r\n";
 
 const QByteArray kBook = "13912345674\r\nabc\r\n10000000000\r\n13912345674\r\n";
 const QByteArray kSegments = "1380013\r\n\r\n1390000\r\n";
@@ -108,6 +114,7 @@ const std::vector<ListCase> &ListCases() {
         {"non-mobile removal, removed saved",
          {"--remove-non-mobile", "--save-removed", "REMOVED"},
          [](NumberList &l, NumberList &r) { RemoveNonMobile(l, r); }},
+        {"normalize", {"--normalize"}, [](NumberList &l, NumberList &) { NormalizeNumbers(l); }},
         {"keep leading",
          {"--keep-leading", "135;139"},
          [](NumberList &l, NumberList &) { FilterByMatch(l, DigitPieces("135;139"), MatchSide::Leading, true); }},
@@ -214,8 +221,13 @@ private:
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(m_dir.isValid());
-        m_tool = QStringLiteral(ND_PROGRAM_DIR "/numberdesk-batch");
-        QVERIFY2(QFile::exists(m_tool), qPrintable(m_tool));
+        // The tool runs from a folder of its own, so that the config.ini beside it is the
+        // test's (none, unless a test writes one) and not a demo's in the build folder.
+        const QString built = QStringLiteral(ND_PROGRAM_DIR "/numberdesk-batch");
+        QVERIFY2(QFile::exists(built), qPrintable(built));
+        QVERIFY(QDir(m_dir.path()).mkpath("bin"));
+        m_tool = m_dir.filePath("bin/numberdesk-batch");
+        QVERIFY(QFile::copy(built, m_tool));
         m_list = m_dir.filePath("list.txt");
         m_book = m_dir.filePath("book.txt");
         m_segments = m_dir.filePath("segments.txt");
@@ -337,6 +349,74 @@ private Q_SLOTS:
         const QMap<QString, QByteArray> fromTool = Tree(toolFolder.path());
         QVERIFY(!fromTool.isEmpty());
         QCOMPARE(fromTool, Tree(desktop));
+        if (operation == "--locations") {
+            // Nothing is left out: numbers without a known location are in 未知/未知.
+            qint64 lines = 0;
+            for (const QByteArray &bytes : fromTool) {
+                lines += bytes.count("\r\n");
+            }
+            QCOMPARE(lines, list.size());
+            QVERIFY(fromTool.contains(QStringLiteral("归属地分析/未知/未知_7.txt")));
+        }
+    }
+
+    // --plan chooses the carrier table; without it the config.ini beside the tool does.
+    void numberingPlan_data() {
+        QTest::addColumn<QByteArray>("config"); // config.ini beside the tool, UTF-8 here; empty: none
+        QTest::addColumn<QStringList>("option");
+        QTest::addColumn<bool>("current");
+        QTest::newRow("no config.ini") << QByteArray() << QStringList{} << false;
+        QTest::newRow("config.ini of the older program")
+            << QByteArray("[system]\r\n上边框=x\r\n") << QStringList{} << false;
+        QTest::newRow("config.ini selects the current plan")
+            << QByteArray("[number]\r\n号段表=最新\r\n") << QStringList{} << true;
+        QTest::newRow("config.ini selects the classic plan")
+            << QByteArray("[number]\r\n号段表=经典\r\n") << QStringList{} << false;
+        QTest::newRow("--plan classic over config.ini")
+            << QByteArray("[number]\r\n号段表=最新\r\n") << QStringList{"--plan", "classic"} << false;
+        QTest::newRow("--plan=current without config.ini") << QByteArray() << QStringList{"--plan=current"} << true;
+    }
+    void numberingPlan() {
+        QFETCH(QByteArray, config);
+        QFETCH(QStringList, option);
+        QFETCH(bool, current);
+        const NumberingPlan plan = current ? NumberingPlan::Current : NumberingPlan::Classic;
+        const QString ini = QFileInfo(m_tool).absolutePath() + "/config.ini";
+        QFile::remove(ini);
+        if (!config.isEmpty()) {
+            QVERIFY(WriteAll(ini, Gbk::encode(QString::fromUtf8(config))));
+        }
+        QTemporaryDir work;
+        const QString input = work.filePath("today.txt");
+        QVERIFY(WriteAll(input, kToday));
+        NumberList list;
+        QString error;
+        QVERIFY(ReadNumberFile(input, list, &error));
+
+        // Carrier analysis: the group files are those of the core under the expected plan.
+        QByteArray err;
+        QCOMPARE(run(QStringList{input} << option << "--carriers" << work.filePath("tool"), nullptr, &err), 0);
+        GroupTable table;
+        AnalyseCarriers(list, table, plan);
+        QVERIFY(SaveAllGroups(table, GroupFileKind::Carrier, work.filePath("core"), {}, &error));
+        const QMap<QString, QByteArray> groups = Tree(work.filePath("tool"));
+        QCOMPARE(groups, Tree(work.filePath("core")));
+        QCOMPARE(groups.contains(QStringLiteral("运营商分析/广电_1.txt")), current);
+        QCOMPARE(groups.contains(QStringLiteral("运营商分析/未知_1.txt")), current); // only "abc"
+
+        // Removal of non-mobile numbers, with what it removed.
+        const QString output = work.filePath("out.txt");
+        const QString removedPath = work.filePath("removed.txt");
+        QCOMPARE(run(QStringList{input} << option << "--remove-non-mobile"
+                                        << "--save-removed" << removedPath << "-o" << output,
+                     nullptr, &err),
+                 0);
+        NumberList removed;
+        RemoveNonMobile(list, removed, plan);
+        QCOMPARE(ReadAll(output), bytesOf(list, "expected.txt"));
+        QCOMPARE(ReadAll(removedPath), bytesOf(removed, "expected-removed.txt"));
+        QCOMPARE(list.size(), current ? 7 : 1);
+        QFile::remove(ini);
     }
 
     void badArguments_data() {
@@ -357,6 +437,7 @@ private Q_SLOTS:
         QTest::newRow("nothing to do") << QStringList{} << 2 << "--help";
         QTest::newRow("missing input file") << QStringList{"NOFILE", "--sort"} << 1 << "no-such.txt";
         QTest::newRow("unreadable phone book") << QStringList{"LIST", "--filter", "NOFILE"} << 1 << "no-such.txt";
+        QTest::newRow("unknown plan") << QStringList{"LIST", "--plan", "newest", "--carriers", "DIR"} << 2 << "--plan";
         QTest::newRow("missing location database")
             << QStringList{"LIST", "--db", "NOFILE", "--locations", "DIR"} << 1 << "no-such.txt";
     }
@@ -509,6 +590,10 @@ private Q_SLOTS:
         const QString text = QString::fromUtf8(out);
         QVERIFY(text.contains("用法: numberdesk-batch"));
         QVERIFY(text.contains("Usage: numberdesk-batch"));
+        QVERIFY(text.contains("--plan current|classic   去非手机号和运营商分析所用的号段表"));
+        QVERIFY(text.contains("--plan current|classic   carrier table of --remove-non-mobile and --carriers"));
+        QVERIFY(text.contains("--normalize              规范号码"));
+        QVERIFY(text.contains("--normalize              rewrite hand-written numbers"));
     }
 };
 

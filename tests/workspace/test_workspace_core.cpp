@@ -42,6 +42,10 @@ private Q_SLOTS:
     void carrierOf();
     void carrierAnalysisSlotsFollowFirstOccurrence();
     void removeNonMobile();
+    void carrierUnderBothPlans_data();
+    void carrierUnderBothPlans();
+    void carrierAnalysisUnderBothPlans();
+    void removeNonMobileUnderBothPlans();
     void sortTextOrder_data();
     void sortTextOrder();
     void shuffleFollowsGenerator();
@@ -172,6 +176,105 @@ void TestWorkspaceCore::removeNonMobile() {
     RemoveNonMobile(list, removed);
     QCOMPARE(EntriesOf(list), (QList<QByteArray>{"13800000000", "18900000000"}));
     QCOMPARE(EntriesOf(removed), (QList<QByteArray>{"", "17000000000", "1380000a000", "138000000000", "1380000000"}));
+}
+
+void TestWorkspaceCore::carrierUnderBothPlans_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("classic");
+    QTest::addColumn<QString>("current");
+    struct Row {
+        const char *text, *classic, *current;
+    };
+    const Row rows[] = {
+        {"13812345678", "移动", "移动"},
+        {"13012345678", "联通", "联通"},
+        {"18912345678", "电信", "电信"},
+        {"14712345678", "移动", "移动"},
+        {"19212345678", "", "广电"},
+        {"19912345678", "", "电信"},
+        {"16612345678", "", "联通"},
+        {"16212345678", "", "电信"},
+        {"16512345678", "", "移动"},
+        {"16712345678", "", "联通"},
+        {"17112345678", "", "联通"},
+        {"17212345678", "", "移动"},
+        {"17612345678", "", "联通"},
+        {"17712345678", "", "电信"},
+        {"17812345678", "", "移动"},
+        {"18112345678", "", "电信"},
+        {"18312345678", "", "移动"},
+        {"18512345678", "", "联通"},
+        {"19012345678", "", "电信"},
+        {"19612345678", "", "联通"},
+        {"19812345678", "", "移动"},
+        {"17001234567", "", "电信"},
+        {"17011234567", "", "电信"},
+        {"17021234567", "", "电信"},
+        {"17031234567", "", "移动"},
+        {"17041234567", "", "联通"},
+        {"17051234567", "", "移动"},
+        {"17061234567", "", "移动"},
+        {"17071234567", "", "联通"},
+        {"17081234567", "", "联通"},
+        {"17091234567", "", "联通"},
+        {"1701", "", "电信"},
+        {"170", "", ""}, // 170 needs its fourth digit
+        {"170a1234567", "", ""},
+        {"14012345678", "", ""}, // machine-to-machine block
+        {"19412345678", "", ""}, // not allocated
+        {"12345678901", "", ""},
+        {"15", "移动", ""}, // the classic text search finds short entries inside a prefix
+        {"1", "移动", ""},
+        {"", "", ""},
+        {"1中9", "", ""},
+    };
+    for (const Row &r : rows) {
+        QTest::newRow(r.text[0] ? r.text : "empty")
+            << QString::fromUtf8(r.text) << QString::fromUtf8(r.classic) << QString::fromUtf8(r.current);
+    }
+}
+
+void TestWorkspaceCore::carrierUnderBothPlans() {
+    QFETCH(QString, text);
+    QFETCH(QString, classic);
+    QFETCH(QString, current);
+    QCOMPARE(CarrierOf(text, NumberingPlan::Classic), classic);
+    QCOMPARE(CarrierOf(text, NumberingPlan::Current), current);
+    // The raw-entry lookup that the list operations use agrees.
+    const int classicCode = CarrierCodeOf(text.toUtf8(), NumberingPlan::Classic);
+    const int currentCode = CarrierCodeOf(text.toUtf8(), NumberingPlan::Current);
+    QCOMPARE(classicCode == 0 ? QString() : CarrierName(classicCode), classic);
+    QCOMPARE(currentCode == 0 ? QString() : CarrierName(currentCode), current);
+}
+
+void TestWorkspaceCore::carrierAnalysisUnderBothPlans() {
+    const NumberList list =
+        ListOf({"19212345678", "13800000001", "17041234567", "19912345678", "xyz", "17001234567", "19200000000"});
+    GroupTable table;
+    AnalyseCarriers(list, table, NumberingPlan::Classic);
+    QCOMPARE(table.nameIndex(), (QStringList{"未知=1", "移动=2"}));
+    QCOMPARE(EntriesOf(table.slot(1)),
+             (QList<QByteArray>{"19212345678", "17041234567", "19912345678", "xyz", "17001234567", "19200000000"}));
+    AnalyseCarriers(list, table, NumberingPlan::Current);
+    QCOMPARE(table.nameIndex(), (QStringList{"电信=4", "广电=1", "联通=3", "未知=5", "移动=2"}));
+    QCOMPARE(EntriesOf(table.slot(1)), (QList<QByteArray>{"19212345678", "19200000000"}));
+    QCOMPARE(EntriesOf(table.slot(3)), QList<QByteArray>{"17041234567"});
+    QCOMPARE(EntriesOf(table.slot(4)), (QList<QByteArray>{"19912345678", "17001234567"}));
+    QCOMPARE(EntriesOf(table.slot(5)), QList<QByteArray>{"xyz"});
+}
+
+void TestWorkspaceCore::removeNonMobileUnderBothPlans() {
+    const QList<QByteArray> entries{"19212345678", " 17091234567 ", "16612345678", "13800000000",
+                                    "14012345678", "1921234567",    "19412345678", "1701234567a"};
+    NumberList list = ListOf(entries);
+    NumberList removed;
+    RemoveNonMobile(list, removed, NumberingPlan::Classic);
+    QCOMPARE(EntriesOf(list), QList<QByteArray>{"13800000000"});
+    QCOMPARE(removed.size(), 7);
+    list = ListOf(entries);
+    RemoveNonMobile(list, removed, NumberingPlan::Current);
+    QCOMPARE(EntriesOf(list), (QList<QByteArray>{"19212345678", "17091234567", "16612345678", "13800000000"}));
+    QCOMPARE(EntriesOf(removed), (QList<QByteArray>{"1701234567a", "19412345678", "1921234567", "14012345678"}));
 }
 
 void TestWorkspaceCore::sortTextOrder_data() {

@@ -1,14 +1,20 @@
+#include "common/gbk.h"
 #include "scripted_prompter.h"
 #include "shell/main_window.h"
+#include "storage/ini_file.h"
+#include "storage/settings.h"
 #include "widgets/skin.h"
 #include "workspace/frm_company.h"
 #include "workspace/frm_magic_add.h"
 #include "workspace/install_workspace.h"
 #include "workspace/workspace_page.h"
 
+#include <QAction>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMimeData>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -75,6 +81,8 @@ private Q_SLOTS:
     void cleaningToolsOfferRemoved();
     void sortShuffleAndFilter();
     void carrierAnalysisShowsDialog();
+    void numberingPlanSwitch();
+    void normalizeFromContextMenu();
     void busyRefusesSecondOperation();
 
 private:
@@ -427,6 +435,98 @@ void TestWorkspacePage::carrierAnalysisShowsDialog() {
     QCOMPARE(m_page->LabListViewReadCnt->text(), QStringLiteral("运营商分析完成!"));
     QCOMPARE(m_page->Numbers.size(), 4);
     QVERIFY(m_page->CarrierGroups.isEmpty()); // released when the dialog closed
+}
+
+void TestWorkspacePage::numberingPlanSwitch() {
+    // A config.ini of the older program: no [number] section.
+    QTemporaryDir dir;
+    const QString path =
+        WriteFile(dir, QStringLiteral("config.ini"), Gbk::encode(QStringLiteral("[system]\r\n上边框=标题\r\n")));
+    IniFile ini(path);
+    m_main->context().Settings = &ini;
+    const QList<QByteArray> today{"19212345678", "17051234567", "13800000000", "16612345678"};
+
+    QCheckBox *box = m_page->ChkPlan;
+    QCOMPARE(box->text(), QStringLiteral("使用最新号段表"));
+    QVERIFY(box->isVisibleTo(m_main.get()));
+    QVERIFY(!box->isChecked());
+    Fill(m_page->Numbers, today);
+    m_page->LabNotNumberClick(); // the save question is answered No
+    QCOMPARE(EntriesOf(m_page->Numbers), QList<QByteArray>{"13800000000"});
+
+    QTest::mouseClick(box, Qt::LeftButton);
+    QVERIFY(box->isChecked());
+    QCOMPARE(ReadAll(path), Gbk::encode(QStringLiteral("[system]\r\n上边框=标题\r\n[number]\r\n号段表=最新\r\n")));
+    Fill(m_page->Numbers, today);
+    const int questions = m_prompter->texts(QStringLiteral("question")).size();
+    m_page->LabNotNumberClick();
+    QCOMPARE(EntriesOf(m_page->Numbers), today);
+    QCOMPARE(m_prompter->texts(QStringLiteral("question")).size(), questions);
+
+    // The carrier analysis has its 广电 group, and the dialog's query answers by the same table.
+    QStringList rows;
+    QStringList answers;
+    m_prompter->dialogs.enqueue([&](QDialog *d) {
+        auto *grid = d->findChild<QTableWidget *>(QStringLiteral("StringGrid1"));
+        for (int r = 1; r < grid->rowCount() - 1; ++r) {
+            rows.append(grid->item(r, 1)->text() + QLatin1Char('|') + grid->item(r, 2)->text());
+        }
+        auto *edit1 = d->findChild<QLineEdit *>(QStringLiteral("Edit1"));
+        auto *edit2 = d->findChild<QLineEdit *>(QStringLiteral("Edit2"));
+        for (const char *number : {"19212345678", "17041234567", "17401234567"}) {
+            edit1->setText(QLatin1String(number));
+            m_page->FrmCompany->LabQueryClick();
+            answers.append(edit2->text());
+        }
+        return int(QDialog::Rejected);
+    });
+    m_page->LabMagicAddClick();
+    QCOMPARE(rows, (QStringList{"广电|1", "联通|1", "移动|2"}));
+    QCOMPARE(answers, (QStringList{"广电", "联通", ""}));
+
+    // A new window reads the choice back.
+    {
+        TFrmMain second;
+        second.context().Settings = &ini;
+        WorkspacePage *page = InstallWorkspace(second);
+        QVERIFY(page->ChkPlan->isChecked());
+        QCOMPARE(page->Plan(), NumberingPlan::Current);
+    }
+
+    // A file that refuses the write keeps its value, and the box goes back.
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    const int errors = m_prompter->texts(QStringLiteral("error")).size();
+    QTest::mouseClick(box, Qt::LeftButton);
+    QVERIFY(box->isChecked());
+    QCOMPARE(m_prompter->texts(QStringLiteral("error")).size(), errors + 1);
+    QVERIFY(m_prompter->last().contains(QStringLiteral("config.ini")));
+    QVERIFY(ReadUseCurrentPlan(ini));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    QTest::mouseClick(box, Qt::LeftButton);
+    QVERIFY(!box->isChecked());
+    QCOMPARE(ini.ReadString(QStringLiteral("number"), QStringLiteral("号段表")), QStringLiteral("经典"));
+    m_main->context().Settings = nullptr;
+}
+
+void TestWorkspacePage::normalizeFromContextMenu() {
+    Fill(m_page->Numbers, {"+86 138-0013-8000", "13900139000", "abc", "(139) 0013 9000", "0086 1370013"});
+    QAction *n3 = m_page->PopupMenu1->findChild<QAction *>(QStringLiteral("N3"));
+    QVERIFY(n3);
+    QCOMPARE(n3->text(), QStringLiteral("规范号码"));
+    n3->trigger();
+    QCOMPARE(EntriesOf(m_page->Numbers),
+             (QList<QByteArray>{"13800138000", "13900139000", "abc", "13900139000", "0086 1370013"}));
+    QCOMPARE(m_page->LabListViewReadCnt->text(), QStringLiteral("规范号码完成! 改写2个"));
+    QCOMPARE(m_prompter->last(), QStringLiteral("规范号码完成! 共改写2个号码。"));
+    QCOMPARE(m_page->ListView1->item(0)->text(), QStringLiteral("13800138000"));
+    // While another operation runs the item does nothing.
+    Fill(m_page->Numbers, {"138 0013 8000"});
+    {
+        WorkspacePage::WorkspaceBusy busy(*m_page);
+        QVERIFY(!n3->isEnabled());
+        m_page->N3Click();
+    }
+    QCOMPARE(EntriesOf(m_page->Numbers), QList<QByteArray>{"138 0013 8000"});
 }
 
 void TestWorkspacePage::busyRefusesSecondOperation() {

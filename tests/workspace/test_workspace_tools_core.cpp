@@ -1,6 +1,7 @@
 #include "workspace/affix.h"
 #include "workspace/generate.h"
 #include "workspace/location_analysis.h"
+#include "workspace/normalize.h"
 #include "workspace/number_remain.h"
 
 #include <QDir>
@@ -37,6 +38,54 @@ QStringList Groups(const GroupTable &table) {
     return out;
 }
 
+// Written forms of a number and what "规范号码" makes of them (GBK bytes; an empty
+// result: the entry stays as it was).
+struct WrittenForm {
+    const char *name;
+    QByteArray entry;
+    QByteArray normal;
+};
+const QList<WrittenForm> &WrittenForms() {
+    static const QList<WrittenForm> forms = {
+        {"plus, country code, dashes", "+86 138-0013-8000", "13800138000"},
+        {"0086 and a space", "0086 13800138000", "13800138000"},
+        {"86 and a dash", "86-13800138000", "13800138000"},
+        {"brackets and spaces", "(138) 0013 8000", "13800138000"},
+        {"dots, tabs and blanks around", "\t138.0013.8000 ", "13800138000"},
+        {"blanks around", " 13800138000 ", "13800138000"},
+        {"plus inside brackets", "(+86) 138 0013 8000", "13800138000"},
+        {"0086 run together", "008613800138000", "13800138000"},
+        {"full-width digits",
+         "\xa3\xb1\xa3\xb3\xa3\xb8\xa3\xb0\xa3\xb0\xa3\xb1\xa3\xb3\xa3\xb8\xa3\xb0\xa3\xb0\xa3\xb0", "13800138000"},
+        {"full-width plus, space, brackets, dash, dot",
+         "\xa3\xab\xa3\xb8\xa3\xb6\xa1\xa1\xa3\xa8"
+         "138\xa3\xa9\xa3\xad"
+         "0013\xa3\xae"
+         "8000",
+         "13800138000"},
+        {"already 11 digits", "13800138000", ""},
+        {"plus without 86", "+13800138000", ""},
+        {"plus after a digit", "86+13800138000", ""},
+        {"two plus signs", "++8613800138000", ""},
+        {"10 digits", "138-0013-800", ""},
+        {"12 digits", "138001380001", ""},
+        {"not starting with 1", "238 0013 8000", ""},
+        {"86 before a non-mobile", "8623800138000", ""},
+        {"two numbers", "13800138000 13900139000", ""},
+        {"86 twice", "86 86 13800138000", ""},
+        {"a letter", "tel:13800138000", ""},
+        {"a hash", "138-0013-8000#", ""},
+        {"other double-byte text",
+         "\xb1\xb1\xbe\xa9"
+         "13800138000",
+         ""}, // 北京
+        {"a lone lead byte", "13800138000\xa3", ""},
+        {"empty", "", ""},
+        {"very long digit run", "1380013800013800138000138001380001380013800", ""},
+    };
+    return forms;
+}
+
 } // namespace
 
 class TestWorkspaceToolsCore : public QObject {
@@ -61,36 +110,46 @@ private Q_SLOTS:
     void trailingWindow();
     void hasSegment_data();
     void hasSegment();
+    void normalizeWrittenForms_data();
+    void normalizeWrittenForms();
+    void normalizeListInOnePass();
 };
 
 void TestWorkspaceToolsCore::locationGrouping_data() {
     QTest::addColumn<QStringList>("rows"); // the fake database: segment=province#city
     QTest::addColumn<QStringList>("numbers");
     QTest::addColumn<int>("lookups");
+    QTest::addColumn<int>("unknown");
     QTest::addColumn<QStringList>("groups");
 
-    const QStringList rows{"1380000=北京#北京", "13800=北京#北京", "1390000=广东#广州", "1370000=上海#上海"};
+    const QStringList rows{"1380000=北京#北京", "13800=北京#北京", "1390000=广东#广州", "1370000=上海#上海",
+                           "1350000=浙江#杭州"};
     QTest::newRow("three numbers of one known segment")
-        << rows << QStringList{"13800001111", "13800002222", "13800003333"} << 1
+        << rows << QStringList{"13800001111", "13800002222", "13800003333"} << 1 << 0
         << QStringList{"北京#北京:13800001111,13800002222,13800003333"};
-    QTest::newRow("unknown segment asked for every number, no group")
-        << rows << QStringList{"19900001111", "19900002222"} << 2 << QStringList{};
+    QTest::newRow("unknown segment asked for every number, grouped as unknown")
+        << rows << QStringList{"19900001111", "19900002222"} << 2 << 2
+        << QStringList{"未知#未知:19900001111,19900002222"};
     QTest::newRow("two segments of one city share a group in list order")
         << QStringList{"1380000=广东#广州", "1390000=广东#广州"}
-        << QStringList{"13900001111", "13800001111", "13900002222"} << 2
+        << QStringList{"13900001111", "13800001111", "13900002222"} << 2 << 0
         << QStringList{"广东#广州:13900001111,13800001111,13900002222"};
     QTest::newRow("short number looked up with all of it")
-        << rows << QStringList{"13800", "13800"} << 1 << QStringList{"北京#北京:13800,13800"};
-    QTest::newRow("known and unknown mixed, slots by first number")
-        << rows << QStringList{"13700001111", "19900001111", "13800001111", "19900002222", "13700002222"} << 4
-        << QStringList{"上海#上海:13700001111,13700002222", "北京#北京:13800001111"};
-    QTest::newRow("empty list") << rows << QStringList{} << 0 << QStringList{};
+        << rows << QStringList{"13800", "13800"} << 1 << 0 << QStringList{"北京#北京:13800,13800"};
+    QTest::newRow("known and unknown mixed, unknown group takes the last slot")
+        << rows
+        << QStringList{"19900001111", "13700001111", "", "13800001111", "19900001111", "13500001111", "13700002222"}
+        << 6 << 3
+        << QStringList{"上海#上海:13700001111,13700002222", "北京#北京:13800001111", "浙江#杭州:13500001111",
+                       "未知#未知:19900001111,,19900001111"};
+    QTest::newRow("empty list") << rows << QStringList{} << 0 << 0 << QStringList{};
 }
 
 void TestWorkspaceToolsCore::locationGrouping() {
     QFETCH(QStringList, rows);
     QFETCH(QStringList, numbers);
     QFETCH(int, lookups);
+    QFETCH(int, unknown);
     QFETCH(QStringList, groups);
 
     QHash<QByteArray, QStringList> database;
@@ -114,7 +173,18 @@ void TestWorkspaceToolsCore::locationGrouping() {
     const LocationAnalysisStats stats = AnalyseLocations(ListOf(numbers), lookup, table);
     QCOMPARE(asked, lookups);
     QCOMPARE(stats.lookups, qint64(lookups));
+    QCOMPARE(stats.unknown, qint64(unknown));
     QCOMPARE(Groups(table), groups);
+    // Nothing is dropped: the groups add up to the list.
+    qint64 sum = 0;
+    for (int k = 1; k <= table.groupCount(); ++k) {
+        sum += table.slot(k).size();
+    }
+    QCOMPARE(sum, qint64(numbers.size()));
+    // The unknown group stands last in the index, after 浙江 that sorts after 未知.
+    if (unknown > 0) {
+        QVERIFY(table.nameIndex().last().startsWith(QStringLiteral("未知#未知=")));
+    }
 }
 
 void TestWorkspaceToolsCore::filterByMatch_data() {
@@ -434,6 +504,38 @@ void TestWorkspaceToolsCore::hasSegment() {
     QFETCH(QString, segment);
     QFETCH(bool, found);
     QCOMPARE(HasSegment(memo, segment), found);
+}
+
+void TestWorkspaceToolsCore::normalizeWrittenForms_data() {
+    QTest::addColumn<QByteArray>("entry");
+    QTest::addColumn<QByteArray>("normal");
+    for (const WrittenForm &form : WrittenForms()) {
+        QTest::newRow(form.name) << form.entry << form.normal;
+    }
+}
+
+void TestWorkspaceToolsCore::normalizeWrittenForms() {
+    QFETCH(QByteArray, entry);
+    QFETCH(QByteArray, normal);
+    QCOMPARE(NormalizedNumber(entry), normal);
+}
+
+void TestWorkspaceToolsCore::normalizeListInOnePass() {
+    NumberList list;
+    QList<QByteArray> expected;
+    qint64 changes = 0;
+    for (const WrittenForm &form : WrittenForms()) {
+        list.append(form.entry);
+        expected.append(form.normal.isEmpty() ? form.entry : form.normal);
+        changes += form.normal.isEmpty() ? 0 : 1;
+    }
+    QCOMPARE(NormalizeNumbers(list), changes);
+    QList<QByteArray> entries;
+    for (qint64 i = 0; i < list.size(); ++i) {
+        entries.append(list.at(i).toByteArray());
+    }
+    QCOMPARE(entries, expected);
+    QCOMPARE(NormalizeNumbers(list), qint64(0)); // a second pass finds nothing to do
 }
 
 QTEST_GUILESS_MAIN(TestWorkspaceToolsCore)

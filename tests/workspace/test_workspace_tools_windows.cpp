@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -115,15 +116,24 @@ void TestWorkspaceToolsWindows::init() {
 void TestWorkspaceToolsWindows::locationAnalysis_data() {
     QTest::addColumn<QStringList>("numbers");
     QTest::addColumn<QStringList>("groups"); // name index, then each group's size in index order
-    QTest::newRow("empty list") << QStringList{} << QStringList{};
-    QTest::newRow("known and unknown segments")
-        << QStringList{"13800001111", "19900001111", "13900001111", "13800002222", "19900001111"}
-        << QStringList{"北京#北京=1:2", "广东#广州=2:1"};
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QStringList>("files"); // saved below 归属地分析, with their line counts
+    QTest::newRow("empty list") << QStringList{} << QStringList{} << QStringList{} << QStringList{};
+    QTest::newRow("known segments only") << QStringList{"13800001111", "13900001111", "13800002222"}
+                                         << QStringList{"北京#北京=1:2", "广东#广州=2:1"} << QStringList{}
+                                         << QStringList{"北京/北京_2.txt:2", "广东/广州_1.txt:1"};
+    QTest::newRow("unknown segments saved last, under 未知")
+        << QStringList{"13800001111", "19900001111", "13900001111", "13800002222", "19900001111", "170"}
+        << QStringList{"北京#北京=1:2", "广东#广州=2:1", "未知#未知=3:3"}
+        << QStringList{"归属地分析完成! 其中3个号码无归属地信息，已归入最后一组\"未知\"。"}
+        << QStringList{"北京/北京_2.txt:2", "广东/广州_1.txt:1", "未知/未知_3.txt:3"};
 }
 
 void TestWorkspaceToolsWindows::locationAnalysis() {
     QFETCH(QStringList, numbers);
     QFETCH(QStringList, groups);
+    QFETCH(QStringList, messages);
+    QFETCH(QStringList, files);
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("param.dat"));
@@ -141,6 +151,7 @@ void TestWorkspaceToolsWindows::locationAnalysis() {
     ws.page->FrmArea = &area;
     ws.Fill(numbers);
     QStringList seen;
+    QStringList rows;
     QString statusWhileShown;
     prompter.dialogs.enqueue([&](QDialog *) {
         statusWhileShown = ws.Status();
@@ -149,12 +160,39 @@ void TestWorkspaceToolsWindows::locationAnalysis() {
             seen << table.nameIndex().at(pos) + QLatin1Char(':') +
                         QString::number(table.slot(table.slotAt(pos)).size());
         }
+        for (int row = 1; row <= table.groupCount(); ++row) {
+            rows << area.StringGrid1->item(row, 1)->text() + QLatin1Char('#') + area.StringGrid1->item(row, 2)->text();
+        }
+        area.LabSaveClick();
         return int(QDialog::Rejected);
     });
     RunLocationAnalysis(*ws.page);
     QCOMPARE(prompter.texts(QStringLiteral("dialog")), QStringList{area.objectName()});
+    QCOMPARE(prompter.texts(QStringLiteral("information")), messages + QStringList{QStringLiteral("保存完成!")});
     QCOMPARE(statusWhileShown, QStringLiteral("归属地分析完成!"));
     QCOMPARE(seen, groups);
+    // The grid lists the groups in the index's order, the unknown group last.
+    QStringList expectedRows;
+    for (const QString &g : groups) {
+        expectedRows << g.section(QLatin1Char('='), 0, 0);
+    }
+    QCOMPARE(rows, expectedRows);
+    // The saved files add up to the list.
+    const QString root = m_desktop + QStringLiteral("/归属地分析");
+    QStringList saved;
+    qint64 lines = 0;
+    for (const QString &province : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        for (const QString &file : FilesIn(root + QLatin1Char('/') + province)) {
+            QFile f(root + QLatin1Char('/') + province + QLatin1Char('/') + file);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const qint64 count = f.readAll().count("\r\n");
+            lines += count;
+            saved << province + QLatin1Char('/') + file + QLatin1Char(':') + QString::number(count);
+        }
+    }
+    saved.sort();
+    QCOMPARE(saved, files);
+    QCOMPARE(lines, qint64(numbers.size()));
     QCOMPARE(ws.Entries(), numbers); // the list itself is not changed
 }
 
