@@ -7,18 +7,10 @@
 #include <QTableWidget>
 
 QTableWidget *SegmentList::CreateGrid(QWidget *parent) {
-    auto *grid = new QTableWidget(2, 2, parent);
+    auto *grid = new QTableWidget(parent);
     grid->setObjectName(QStringLiteral("StringGrid1"));
-    grid->horizontalHeader()->hide();
-    grid->verticalHeader()->hide();
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setColumnWidth(0, 30);
-    grid->setColumnWidth(1, 200);
+    StringGrid::Setup(grid, {QString(), QStringLiteral("号码段")}, {30, 200});
     grid->verticalHeader()->setDefaultSectionSize(22);
-    StringGrid::UsePainter(grid);
-    grid->setItem(0, 1, new QTableWidgetItem(QStringLiteral("号码段")));
     return grid;
 }
 

@@ -8,7 +8,6 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QHeaderView>
 #include <QLabel>
 #include <QTableWidget>
 
@@ -33,22 +32,11 @@ GroupResultDialog::GroupResultDialog(GroupTable &table, QString folder, const QS
     StringGrid1 = new QTableWidget(this);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     StringGrid1->setGeometry(12, 34, 290, 304);
-    StringGrid1->horizontalHeader()->hide();
-    StringGrid1->verticalHeader()->hide();
-    StringGrid1->verticalHeader()->setDefaultSectionSize(20);
-    StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    StringGrid1->setShowGrid(true);
-    StringGrid::UsePainter(StringGrid1);
-    StringGrid1->setColumnCount(static_cast<int>(headers.size()) + 1);
-    StringGrid1->setRowCount(2);
-    StringGrid1->setColumnWidth(0, 30);
-    StringGrid1->setItem(0, 0, Cell(QString()));
+    QList<int> columnWidths{30};
     for (int c = 0; c < headers.size(); ++c) {
-        StringGrid1->setColumnWidth(c + 1, widths.value(c, 80));
-        StringGrid1->setItem(0, c + 1, Cell(headers[c]));
+        columnWidths << widths.value(c, 80);
     }
+    StringGrid::Setup(StringGrid1, QStringList{QString()} + headers, columnWidths);
     connect(StringGrid1, &QTableWidget::cellDoubleClicked, this, [this] { StringGrid1DblClick(); });
     connect(StringGrid1, &QTableWidget::currentCellChanged, StringGrid1->viewport(), qOverload<>(&QWidget::update));
 
