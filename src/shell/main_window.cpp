@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPlainTextEdit>
@@ -263,8 +264,8 @@ void TFrmMain::ApplyMainSkin() {
     for (QLabel *frame : {ImgFrame_2, Image4, Image6, Image7}) {
         LoadSkinImage(frame, QStringLiteral("frame_2.jpg"));
     }
-    LoadSkinImage(Image5, QStringLiteral("refresh.jpg"));
-    LoadSkinImage(Image1, QStringLiteral("qq.jpg"));
+    LoadExtraSkinImage(Image5, QStringLiteral("refresh.jpg"));
+    LoadExtraSkinImage(Image1, QStringLiteral("qq.jpg"));
     // The buttons of the pages load their own pictures when their pages build them.
 }
 
@@ -441,12 +442,15 @@ void TFrmMain::FormClose() {
 }
 
 bool TFrmMain::eventFilter(QObject *watched, QEvent *event) {
+    // The click-labels of the frame react to the left button only.
+    const bool leftRelease = event->type() == QEvent::MouseButtonRelease &&
+                             static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
     if (watched == LabQQ) {
         if (event->type() == QEvent::Enter) {
             setFontColour(LabQQ, Qt::white);
         } else if (event->type() == QEvent::Leave) {
             setFontColour(LabQQ, QColor(255, 0, 0));
-        } else if (event->type() == QEvent::MouseButtonRelease && m_ctx->OpenCustomerService) {
+        } else if (leftRelease && m_ctx->OpenCustomerService) {
             m_ctx->OpenCustomerService();
         }
     } else if ((event->type() == QEvent::Enter || event->type() == QEvent::Leave) &&
@@ -454,7 +458,7 @@ bool TFrmMain::eventFilter(QObject *watched, QEvent *event) {
         QLabel *link = watched == LabLogin ? LabLogin : LabReg;
         link->setStyleSheet(event->type() == QEvent::Enter ? QStringLiteral("color: red;")
                                                             : QStringLiteral("color: white;"));
-    } else if (event->type() == QEvent::MouseButtonRelease) {
+    } else if (leftRelease) {
         if (watched == LabBackground && !m_ctx->session.LoggedIn && m_ctx->ShowLogin) {
             m_ctx->ShowLogin();
         } else if (watched == LabLogin && m_ctx->ShowLogin) {

@@ -23,6 +23,8 @@ private Q_SLOTS:
     void deleting();
     void hoverPictures_data();
     void hoverPictures();
+    void dragControls_data();
+    void dragControls();
 
 private:
     static void click(QTreeWidget *tree, const QString &province, const QString &city = {});
@@ -308,6 +310,42 @@ void TestSegmentSelection::hoverPictures() {
     send(QEvent::Enter);
     send(QEvent::MouseMove);
     QCOMPARE(shown(), stem + QStringLiteral("_over.jpg"));
+}
+
+void TestSegmentSelection::dragControls_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<bool>("moves");
+    QTest::newRow("picker background") << "FrmSection"
+                                       << "ImgForm" << true;
+    QTest::newRow("picker title") << "FrmSection"
+                                  << "Label1" << false;
+    QTest::newRow("picker hint") << "FrmSection"
+                                 << "Label2" << false;
+    QTest::newRow("manual entry background") << "FrmManual"
+                                             << "ImgForm" << false;
+}
+
+// Of the two segment dialogs only the region picker moves, and only by its background.
+void TestSegmentSelection::dragControls() {
+    QFETCH(QString, window);
+    QFETCH(QString, control);
+    QFETCH(bool, moves);
+    RetrievalRig rig;
+    QWidget *dialog = window == QLatin1String("FrmSection") ? static_cast<QWidget *>(rig.section)
+                                                            : static_cast<QWidget *>(rig.manual);
+    auto *target = dialog->findChild<QLabel *>(control);
+    QVERIFY(target);
+    dialog->show();
+    dialog->move(50, 50);
+    const QPoint start = dialog->pos();
+    QTest::mousePress(target, Qt::LeftButton, {}, QPoint(10, 10));
+    QMouseEvent move(QEvent::MouseMove, QPointF(40, 25), target->mapToGlobal(QPointF(40, 25)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &move);
+    QTest::mouseRelease(target, Qt::LeftButton, {}, QPoint(40, 25));
+    QCOMPARE(dialog->pos(), moves ? start + QPoint(30, 15) : start);
+    dialog->hide();
 }
 
 QTEST_MAIN(TestSegmentSelection)
