@@ -51,6 +51,9 @@ TFrmMain::TFrmMain(QWidget *parent) : QWidget(parent, Qt::FramelessWindowHint | 
     setFixedSize(800, 628);
     m_ctx = new MainContext(this);
     setWindowTitle(QStringLiteral("号码管家"));
+    // A click on a place that takes no focus itself (the skin, a label, a skinned button)
+    // gives the keyboard to the frame, where the hot keys are read.
+    setFocusPolicy(Qt::ClickFocus);
 
     BuildTitleStrip();
     BuildToolbar();
@@ -388,6 +391,12 @@ void TFrmMain::LabCloseMouseUp() {
 }
 
 void TFrmMain::keyPressEvent(QKeyEvent *event) {
+    // A key that a focused control left unused comes up to the frame as well; it is no
+    // hot key. Only a press the frame receives itself, with no control focused, is.
+    if (QWidget *focus = focusWidget(); focus && focus != this) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
     const int key = event->key();
     if ((event->modifiers() & Qt::ControlModifier) && key == Qt::Key_M) {
         // The memo's own flag, not whether it can be seen: it lies on the extraction page,
