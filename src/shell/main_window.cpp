@@ -116,14 +116,14 @@ void TFrmMain::BuildTitleStrip() {
     ImgLogo = MakeImage(PanTitle, QStringLiteral("ImgLogo"), QRect(6, 4, 17, 17));
     LabTitle = MakeLabel(PanTitle, QStringLiteral("LabTitle"), QStringLiteral("号码管家"), QRect(28, 0, 380, 25));
     LabTitle->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
-    Image1 = MakeImage(PanTitle, QStringLiteral("Image1"), QRect(520, 5, 16, 16));
-    LabQQ = MakeLabel(PanTitle, QStringLiteral("LabQQ"), QStringLiteral("在线客服"), QRect(538, 0, 60, 25));
+    Image1 = MakeImage(PanTitle, QStringLiteral("Image1"), QRect(549, 3, 16, 16));
+    LabQQ = MakeLabel(PanTitle, QStringLiteral("LabQQ"), QStringLiteral("在线客服"), QRect(570, 7, 52, 16));
     LabQQ->setCursor(Qt::PointingHandCursor);
     setFontColour(LabQQ, QColor(255, 0, 0));
     LabQQ->installEventFilter(this);
-    LabReg = MakeLabel(PanTitle, QStringLiteral("LabReg"), QStringLiteral("免费注册"), QRect(606, 0, 56, 25));
-    Label7 = MakeLabel(PanTitle, QStringLiteral("Label7"), QStringLiteral("|"), QRect(664, 0, 8, 25));
-    LabLogin = MakeLabel(PanTitle, QStringLiteral("LabLogin"), QStringLiteral("登录"), QRect(674, 0, 30, 25));
+    LabReg = MakeLabel(PanTitle, QStringLiteral("LabReg"), QStringLiteral("免费注册"), QRect(628, 0, 56, 25));
+    Label7 = MakeLabel(PanTitle, QStringLiteral("Label7"), QStringLiteral("|"), QRect(686, 0, 8, 25));
+    LabLogin = MakeLabel(PanTitle, QStringLiteral("LabLogin"), QStringLiteral("登录"), QRect(696, 0, 30, 25));
     for (QLabel *l : {LabReg, Label7, LabLogin}) {
         l->setStyleSheet(QStringLiteral("color: white;"));
     }

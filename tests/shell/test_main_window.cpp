@@ -60,6 +60,7 @@ private Q_SLOTS:
     void everySkinPictureLoads();
     void ownPicturesAreOptional();
     void backgroundTakesLeftClickOnly();
+    void titleStripPlaces();
 
 private:
     ScriptedPrompter *m_prompter = nullptr;
@@ -378,6 +379,19 @@ void TestMainWindow::backgroundTakesLeftClickOnly() {
     QCOMPARE(m_logins, 0);
     QTest::mouseClick(m_main->LabBackground, Qt::LeftButton);
     QCOMPARE(m_logins, 1);
+}
+
+void TestMainWindow::titleStripPlaces() {
+    QCOMPARE(m_main->LabQQ->pos(), QPoint(570, 7));
+    QCOMPARE(m_main->Image1->pos(), QPoint(549, 3));
+    // The link's text fits its label, and the labels of the strip do not overlap.
+    QVERIFY(m_main->LabQQ->width() >= m_main->LabQQ->sizeHint().width());
+    const QList<QWidget *> strip = {m_main->Image1, m_main->LabQQ, m_main->LabReg,     m_main->Label7,
+                                    m_main->LabLogin, m_main->ImgMini, m_main->ImgClose};
+    for (qsizetype i = 1; i < strip.size(); ++i) {
+        QVERIFY2(!strip.at(i - 1)->geometry().intersects(strip.at(i)->geometry()),
+                 qPrintable(strip.at(i)->objectName()));
+    }
 }
 
 QTEST_MAIN(TestMainWindow)
