@@ -6,6 +6,8 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QTreeWidget>
+#include <QSignalSpy>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 // Collecting segments: the region picker, the manual entry dialog, segment files, and
@@ -25,6 +27,7 @@ private Q_SLOTS:
     void hoverPictures();
     void dragControls_data();
     void dragControls();
+    void onlyTheCityPageIsFlattened();
 
 private:
     static void click(QTreeWidget *tree, const QString &province, const QString &city = {});
@@ -346,6 +349,42 @@ void TestSegmentSelection::dragControls() {
     QTest::mouseRelease(target, Qt::LeftButton, {}, QPoint(40, 25));
     QCOMPARE(dialog->pos(), moves ? start + QPoint(30, 15) : start);
     dialog->hide();
+}
+
+// The city view is flattened; the region and province pages keep their own scroll bars.
+void TestSegmentSelection::onlyTheCityPageIsFlattened() {
+    RetrievalRig rig;
+    const QByteArray tall = "<html><body style='margin:8px'><div style='height:3000px'>x</div></body></html>";
+    LoopbackHttp::Route page{200, tall};
+    page.contentType = "text/html; charset=utf-8";
+    rig.http.routes.insert("/Zunta/region.jsp", page);
+    rig.http.routes.insert("/Zunta/city.jsp?city=" + QUrl::toPercentEncoding(QStringLiteral("广州")), page);
+    TFrmSection *s = rig.section;
+    QSignalSpy region(s->RegionWeb, &WebPanel::flattened);
+    QSignalSpy city(s->CityWeb, &WebPanel::flattened);
+    rig.prompter.dialogs.enqueue([s](QDialog *) {
+        s->show();
+        return int(QDialog::Accepted);
+    });
+    QTest::mouseClick(rig.check->FuncBtn1->hit(), Qt::LeftButton);
+    click(s->TreeView1, QStringLiteral("广东"), QStringLiteral("广州"));
+    QVERIFY(QTest::qWaitFor([&] { return !region.isEmpty() && !city.isEmpty(); }, 30000));
+    QCOMPARE(region.first().first().toBool(), true);
+    QCOMPARE(city.first().first().toBool(), true);
+    auto look = [](WebPanel *panel) {
+        QString result;
+        bool done = false;
+        panel->view()->page()->runJavaScript(
+            QStringLiteral("document.documentElement.style.overflow + '|' + document.body.style.margin"),
+            [&](const QVariant &v) {
+                result = v.toString();
+                done = true;
+            });
+        QTest::qWaitFor([&] { return done; }, 10000);
+        return result;
+    };
+    QCOMPARE(look(s->RegionWeb), QStringLiteral("|8px"));
+    QCOMPARE(look(s->CityWeb), QStringLiteral("hidden|0px"));
 }
 
 QTEST_MAIN(TestSegmentSelection)
