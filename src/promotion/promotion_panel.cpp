@@ -11,6 +11,7 @@
 #include "shell/skin.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -126,8 +127,8 @@ void PromotionPanel::LabSendClick() {
         }
         break;
     case LinkLaunch::StartProgram:
-        if (StartProgram) {
-            StartProgram(launch.program, launch.arguments);
+        if (StartProgram && !StartProgram(launch.program, launch.arguments)) {
+            Popup::Error(&m_frame, QStringLiteral("无法启动程序 \"%1\"。").arg(QDir::toNativeSeparators(launch.program)));
         }
         break;
     case LinkLaunch::NotConfigured:
