@@ -87,7 +87,7 @@ void PromotionPanel::MemoWebDocumentComplete() {
 void PromotionPanel::ChangePicture(QLabel *image, const QString &iconFolder, const QString &skinName) {
     const QString chosen =
         Popup::OpenFile(&m_frame, ProgramFolderPath + QLatin1Char('/') + iconFolder + QLatin1Char('/'),
-                        QStringLiteral("图像文件 (*.jpg)"));
+                        QStringLiteral("图像文件 (*.jpg)"), QStringLiteral("打开图像文件"));
     if (chosen.isEmpty()) {
         return;
     }

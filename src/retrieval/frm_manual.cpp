@@ -98,7 +98,7 @@ void TFrmManual::LabAddClick() {
 }
 
 void TFrmManual::LabMemoClick() {
-    const QString name = Popup::OpenFile(this, QString(), QStringLiteral("号段文件 (*.txt)"));
+    const QString name = Popup::OpenFile(this, QString(), QStringLiteral("号段文件 (*.txt)"), QStringLiteral("打开号段文件"));
     if (name.isEmpty()) {
         return;
     }

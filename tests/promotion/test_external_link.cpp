@@ -322,6 +322,7 @@ void TestExternalLink::changePictureKeepsItForNextStart() {
     m_prompter->fileNames.enqueue(icons + QStringLiteral("/green.jpg"));
     change->trigger();
     QCOMPARE(m_prompter->texts(QStringLiteral("open")), QStringList({icons + "/", icons + "/"}));
+    QCOMPARE(m_prompter->titles(QStringLiteral("open")), QStringList({"打开图像文件", "打开图像文件"}));
     QCOMPARE(image->pixmap().toImage(), green);
 
     // The next start loads the chosen picture from the image folder.

@@ -2,6 +2,7 @@
 
 #include "common/ftp_client.h"
 #include "local_ftp_server.h"
+#include "shell/platform.h"
 
 #include <QProcess>
 #include <QProgressBar>
@@ -41,8 +42,14 @@ void TestFileCheck::uploadThenCheck() {
     const QString first = writeLines(rig, QStringLiteral("first.txt"), 1000);
     rig.ctx->session.SetBalance(1000);
     rig.prompter.fileNames.enqueue(first);
+    // The dialog starts in the program folder as the program resolves it, not where the
+    // program file lies (an installed copy's folder the user cannot write).
+    QTemporaryDir installed;
+    SetInstallFolderForTesting(installed.path());
     QTest::mouseClick(page->FuncBtn3->hit(), Qt::LeftButton);
-    QCOMPARE(rig.prompter.texts(QStringLiteral("open")), QStringList{QCoreApplication::applicationDirPath()});
+    SetInstallFolderForTesting(QString());
+    QCOMPARE(rig.prompter.texts(QStringLiteral("open")), QStringList{installed.path()});
+    QCOMPARE(rig.prompter.titles(QStringLiteral("open")), QStringList{"打开待检测号码文件"});
     QCOMPARE(page->Label44->text(), QStringLiteral("正在准备上传......"));
     QVERIFY(rig.frame->PanMain->isEnabled());
     const QString ready = QStringLiteral("上传待检测文件完成,请开始检测!");

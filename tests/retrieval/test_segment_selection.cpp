@@ -222,6 +222,7 @@ void TestSegmentSelection::segmentFile() {
     file.close();
     rig.prompter.fileNames.enqueue(name);
     rig.manual->LabMemoClick();
+    QCOMPARE(rig.prompter.titles(QStringLiteral("open")), QStringList{"打开号段文件"});
     // Only 7-character lines count; a repeated one is skipped; a line that is not a
     // number stops the import and keeps what came before it.
     QCOMPARE(rig.segments(), (QStringList{"1390000", "1390002"}));
@@ -380,8 +381,7 @@ void TestSegmentSelection::onlyTheCityPageIsFlattened() {
                 result = v.toString();
                 done = true;
             });
-        QTest::qWaitFor([&] { return done; }, 10000);
-        return result;
+        return QTest::qWaitFor([&] { return done; }, 10000) ? result : QStringLiteral("no answer");
     };
     QCOMPARE(look(s->RegionWeb), QStringLiteral("|8px"));
     QCOMPARE(look(s->CityWeb), QStringLiteral("hidden|0px"));
