@@ -37,9 +37,9 @@ public:
     bool question(QWidget *, const QString &) override { return ++shown < 0; }
     void message(QWidget *, const QString &) override { ++shown; }
     void error(QWidget *, const QString &) override { ++shown; }
-    QString openFileName(QWidget *, const QString &, const QString &) override { return {}; }
-    QStringList openFileNames(QWidget *, const QString &, const QString &) override { return {}; }
-    QString saveFileName(QWidget *, const QString &, const QString &) override { return {}; }
+    QString openFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+    QStringList openFileNames(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
     QString directory(QWidget *, const QString &) override { return {}; }
     int execDialog(QDialog *) override { return 0; }
 };

@@ -141,14 +141,18 @@ void InitCurlOnce() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// "/pic/region" -> "/%2Fpic/region": the path from the server's root, each byte that
-// could end or bend the address percent-encoded.
-QByteArray UrlPath(const QByteArray &path) {
-    QByteArray trimmed = path;
-    while (trimmed.startsWith('/')) {
-        trimmed.remove(0, 1);
+// The URL path of a remote path, in GBK, each byte that could end or bend the address
+// percent-encoded. "/pic/region" -> "/%2Fpic/region": libcurl changes to the server's
+// root first. "filter_bob.txt" -> "/filter_bob.txt": libcurl stays in the login folder.
+QByteArray UrlPath(const QString &path) {
+    QByteArray bytes = Gbk::encode(path);
+    if (!bytes.startsWith('/')) {
+        return '/' + bytes.toPercentEncoding("/");
     }
-    return "/%2F" + trimmed.toPercentEncoding("/");
+    while (bytes.startsWith('/')) {
+        bytes.remove(0, 1);
+    }
+    return "/%2F" + bytes.toPercentEncoding("/");
 }
 
 } // namespace
@@ -174,24 +178,17 @@ FtpClient::~FtpClient() {
     delete m_thread;
 }
 
-QByteArray FtpClient::EncodeName(const QString &name) const {
-    return m_gbkNames ? Gbk::encode(name) : name.toUtf8();
-}
-
-QString FtpClient::DecodeName(const QByteArray &bytes) const {
-    return m_gbkNames ? Gbk::decode(bytes) : QString::fromUtf8(bytes);
-}
-
 void FtpClient::Upload(const QString &localPath, const QString &remotePath) {
     ++m_pending;
-    const QByteArray url = m_session->base + UrlPath(EncodeName(remotePath));
+    const QByteArray url = m_session->base + UrlPath(remotePath);
     Session *s = m_session.get();
     QMetaObject::invokeMethod(m_worker, [this, s, url, localPath] {
         QFile file(localPath);
         CURLcode rc = CURLE_READ_ERROR;
         QByteArray failure;
         if (!file.open(QIODevice::ReadOnly)) {
-            failure = ("Cannot open " + localPath + ": " + file.errorString()).toUtf8();
+            failure =
+                Gbk::encode(QStringLiteral("Cannot open ") + localPath + QStringLiteral(": ") + file.errorString());
         } else {
             s->Prepare(url);
             s->onProgress = [this](qint64 done, qint64 total) {
@@ -211,7 +208,7 @@ void FtpClient::Upload(const QString &localPath, const QString &remotePath) {
             this,
             [this, ok = failure.isEmpty(), failure] {
                 Finish();
-                Q_EMIT uploaded(ok, DecodeName(failure));
+                Q_EMIT uploaded(ok, Gbk::decode(failure));
             },
             Qt::QueuedConnection);
     });
@@ -219,7 +216,7 @@ void FtpClient::Upload(const QString &localPath, const QString &remotePath) {
 
 void FtpClient::List(const QString &dir) {
     ++m_pending;
-    QByteArray path = UrlPath(EncodeName(dir));
+    QByteArray path = UrlPath(dir);
     if (!path.endsWith('/')) {
         path += '/';
     }
@@ -241,12 +238,12 @@ void FtpClient::List(const QString &dir) {
                     for (const QByteArray &raw : body.split('\n')) {
                         const QByteArray line = raw.trimmed();
                         if (!line.isEmpty()) {
-                            names << ParseFtpListLine(DecodeName(line));
+                            names << ParseFtpListLine(Gbk::decode(line));
                         }
                     }
                 }
                 Finish();
-                Q_EMIT listed(rc == CURLE_OK, names, DecodeName(failure));
+                Q_EMIT listed(rc == CURLE_OK, names, Gbk::decode(failure));
             },
             Qt::QueuedConnection);
     });
@@ -256,8 +253,8 @@ void FtpClient::Delete(const QString &remotePath) {
     ++m_pending;
     const qsizetype cut = remotePath.lastIndexOf(QLatin1Char('/'));
     const QString dir = cut < 0 ? QString() : remotePath.left(cut);
-    const QByteArray name = EncodeName(remotePath.mid(cut + 1));
-    QByteArray path = UrlPath(EncodeName(dir));
+    const QByteArray name = Gbk::encode(remotePath.mid(cut + 1));
+    QByteArray path = UrlPath(dir);
     if (!path.endsWith('/')) {
         path += '/';
     }
@@ -277,7 +274,7 @@ void FtpClient::Delete(const QString &remotePath) {
             this,
             [this, failure] {
                 Finish();
-                Q_EMIT deleted(failure.isEmpty(), DecodeName(failure));
+                Q_EMIT deleted(failure.isEmpty(), Gbk::decode(failure));
             },
             Qt::QueuedConnection);
     });

@@ -18,21 +18,23 @@ QString ParseFtpListLine(const QString &line);
 // An FTP client over libcurl: one control connection, opened on the first request and
 // reused, active data connections, the transfers run one after another on a worker
 // thread in the order requested. Every signal is delivered in the thread that owns
-// the client. Errors carry the server's reply text when the server gave one.
+// the client. Remote names travel in GBK, as all text of the service does; listings
+// and the server's replies are read as GBK. Errors carry the server's reply text when
+// the server gave one.
 class FtpClient : public QObject {
     Q_OBJECT
 public:
     FtpClient(QString host, int port, QString user, QString password, QObject *parent = nullptr);
     ~FtpClient() override;
 
-    // `remotePath` and `dir` are absolute paths on the server ("/pic/region/a.jpg").
+    // A path that starts with "/" is taken from the server's root ("/pic/region/a.jpg");
+    // any other is taken from the folder the session starts in, with no directory change
+    // ("filter_bob.txt" lands in the account's login folder).
     void Upload(const QString &localPath, const QString &remotePath);
     void List(const QString &dir);
     void Delete(const QString &remotePath);
     // Whether a request is queued or under way.
     bool Busy() const { return m_pending > 0; }
-    // Remote names travel as GBK bytes instead of UTF-8 (servers of the old code page).
-    void SetGbkNames(bool on) { m_gbkNames = on; }
 
 Q_SIGNALS:
     void progress(qint64 done, qint64 total);
@@ -42,8 +44,6 @@ Q_SIGNALS:
 
 private:
     struct Session;
-    QByteArray EncodeName(const QString &name) const;
-    QString DecodeName(const QByteArray &bytes) const;
     void Finish() { --m_pending; }
 
     QThread *m_thread;
@@ -51,5 +51,4 @@ private:
     std::unique_ptr<Session> m_session;
     std::shared_ptr<std::atomic<bool>> m_abort;
     int m_pending = 0;
-    bool m_gbkNames = false;
 };

@@ -64,7 +64,7 @@ void WebPanel::DocumentComplete(bool ok) {
         return;
     }
     QPointer<WebPanel> self(this);
-    FlattenWebPage(m_view, [self] {
+    auto finish = [self] {
         if (!self) {
             return;
         }
@@ -74,5 +74,10 @@ void WebPanel::DocumentComplete(bool ok) {
         if (self) {
             Q_EMIT self->flattened(true);
         }
-    });
+    };
+    if (!m_flatten) {
+        finish();
+        return;
+    }
+    FlattenWebPage(m_view, finish);
 }

@@ -237,10 +237,6 @@ void TFrmAdvertMain::NMFTP1Deleted(bool ok, const QString &error) {
     StepFinished(ok, error);
 }
 
-bool TFrmAdvertMain::HavePicture() const {
-    return !Edit1->text().isEmpty() && !PictureName.isEmpty();
-}
-
 QString TFrmAdvertMain::SelectedName(QListWidget *box) const {
     QListWidgetItem *item = box->currentItem();
     return item && item->isSelected() ? item->text() : QString();
@@ -257,16 +253,10 @@ void TFrmAdvertMain::Button1Click() {
 }
 
 void TFrmAdvertMain::Button2Click() {
-    if (!HavePicture()) {
-        return;
-    }
     Enqueue({UploadStep(kLogin, folder(kLogin) + QStringLiteral("/login.jpg"))});
 }
 
 void TFrmAdvertMain::Button4Click() {
-    if (!HavePicture()) {
-        return;
-    }
     Enqueue(
         {UploadStep(kRegion, folder(kRegion) + QLatin1Char('/') + PictureName), ListStep(kRegion, folder(kRegion))});
 }
@@ -281,9 +271,6 @@ void TFrmAdvertMain::Button3Click() {
 
 void TFrmAdvertMain::AddIndexed(const QString &tag, const QString &pictureDir, const QString &indexDir,
                                 const QString &place) {
-    if (!HavePicture()) {
-        return;
-    }
     Enqueue({UploadStep(tag, folder(pictureDir) + QLatin1Char('/') + PictureName),
              UploadStep(tag, folder(indexDir) + QLatin1Char('/') + IndexEntryName(place, PictureName)),
              ListStep(tag, folder(indexDir))});
@@ -347,9 +334,6 @@ void TFrmAdvertMain::Button7Click() {
 }
 
 void TFrmAdvertMain::Button10Click() {
-    if (!HavePicture()) {
-        return;
-    }
     Enqueue({UploadStep(kMagic, folder(kMagic) + QLatin1Char('/') + PictureName), ListStep(kMagic, folder(kMagic))});
 }
 

@@ -38,6 +38,9 @@ public:
     // "ppic", "cpic" or "login".
     QString FolderTag;
     // File name of the picture last chosen with "选择图片": the remote name of uploads.
+    // The file sent is whatever path Edit1 holds when a button is clicked, typed or
+    // chosen; an empty or unreadable path, or no chosen name, fails as the FTP layer
+    // reports it.
     QString PictureName;
 
     // Whether FTP requests are queued or under way.
@@ -75,7 +78,6 @@ private:
     std::function<void()> UploadStep(const QString &tag, const QString &remotePath);
     std::function<void()> DeleteStep(const QString &tag, const QString &remotePath);
 
-    bool HavePicture() const;
     QString SelectedName(QListWidget *box) const;
     void AddIndexed(const QString &tag, const QString &pictureDir, const QString &indexDir, const QString &place);
     void DeleteIndexed(const QString &tag, const QString &pictureTag, const QString &pictureDir,

@@ -11,6 +11,7 @@
 #include "widgets/skin.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -86,7 +87,7 @@ void PromotionPanel::MemoWebDocumentComplete() {
 void PromotionPanel::ChangePicture(QLabel *image, const QString &iconFolder, const QString &skinName) {
     const QString chosen =
         Popup::OpenFile(&m_frame, ProgramFolderPath + QLatin1Char('/') + iconFolder + QLatin1Char('/'),
-                        QStringLiteral("图像文件 (*.jpg)"));
+                        QStringLiteral("图像文件 (*.jpg)"), QStringLiteral("打开图像文件"));
     if (chosen.isEmpty()) {
         return;
     }
@@ -126,8 +127,8 @@ void PromotionPanel::LabSendClick() {
         }
         break;
     case LinkLaunch::StartProgram:
-        if (StartProgram) {
-            StartProgram(launch.program, launch.arguments);
+        if (StartProgram && !StartProgram(launch.program, launch.arguments)) {
+            Popup::Error(&m_frame, QStringLiteral("无法启动程序 \"%1\"。").arg(QDir::toNativeSeparators(launch.program)));
         }
         break;
     case LinkLaunch::NotConfigured:

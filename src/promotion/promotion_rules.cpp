@@ -1,6 +1,7 @@
 #include "promotion/promotion_rules.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 
 LinkLaunch ResolveExternalLink(ExternalLinkKind kind, const QString &path, const QString &programFolder) {
@@ -16,21 +17,31 @@ LinkLaunch ResolveExternalLink(ExternalLinkKind kind, const QString &path, const
         launch.url = QUrl(hasScheme ? path : QStringLiteral("http://") + path, QUrl::TolerantMode);
         return launch;
     }
-    QStringList words = QProcess::splitCommand(path);
-    if (words.isEmpty()) {
-        return launch;
-    }
-    launch.kind = LinkLaunch::StartProgram;
-    launch.program = words.takeFirst();
-    launch.arguments = words;
-    if (kind == ExternalLinkKind::SubApplication) {
-        // Settings written on the old platform separate folders with backslashes.
-        QString relative = launch.program;
+    // Settings written on the old platform separate folders with backslashes.
+    auto belowProgramFolder = [&programFolder](QString relative) {
         relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
         while (relative.startsWith(QLatin1Char('/'))) {
             relative.remove(0, 1);
         }
-        launch.program = QDir(programFolder).filePath(relative);
+        return QDir(programFolder).filePath(relative);
+    };
+    const bool below = kind == ExternalLinkKind::SubApplication;
+    launch.kind = LinkLaunch::StartProgram;
+    // A link that names an existing file as a whole (as the browse button stores it, blanks
+    // and all) is the program itself, started without arguments.
+    const QString whole = below ? belowProgramFolder(path) : path;
+    if (QFileInfo(whole).isFile()) {
+        launch.program = whole;
+        return launch;
+    }
+    QStringList words = QProcess::splitCommand(path);
+    if (words.isEmpty()) {
+        return LinkLaunch();
+    }
+    launch.program = words.takeFirst();
+    launch.arguments = words;
+    if (below) {
+        launch.program = belowProgramFolder(launch.program);
     }
     return launch;
 }

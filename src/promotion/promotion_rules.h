@@ -20,9 +20,10 @@ struct LinkLaunch {
 };
 
 // Website: "http://" + path (a path that already starts with "http://" or "https://" is
-// taken as it is). Application: the path is a command line, split as a shell splits it.
-// Sub-application: the same, with its program below `programFolder`. An empty path, or
-// no kind, is not configured.
+// taken as it is). Application: a path that names an existing file as a whole is the
+// program, without arguments (a browsed path with blanks); else the path is a command
+// line, split as a shell splits it. Sub-application: the same, with its program below
+// `programFolder`. An empty path, or no kind, is not configured.
 LinkLaunch ResolveExternalLink(ExternalLinkKind kind, const QString &path, const QString &programFolder);
 
 // The "内部软件" browse rule: a file chosen below `programFolder` gives its path relative to

@@ -19,8 +19,7 @@ TFrmManual::TFrmManual(SegmentList &list, QWidget *parent) : QDialog(parent), m_
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setFixedSize(507, 108);
     ImgForm = MakeImage(this, QStringLiteral("ImgForm"), QRect(0, 0, 507, 108), QStringLiteral("bgform.jpg"));
-    auto *drag = new TitleDrag(this);
-    drag->addControl(ImgForm);
+    // This window cannot be moved.
 
     XP_RadioBox1 = new QRadioButton(QStringLiteral("单个号段"), this);
     XP_RadioBox1->setObjectName(QStringLiteral("XP_RadioBox1"));
@@ -99,7 +98,7 @@ void TFrmManual::LabAddClick() {
 }
 
 void TFrmManual::LabMemoClick() {
-    const QString name = Popup::OpenFile(this, QString(), QStringLiteral("号段文件 (*.txt)"));
+    const QString name = Popup::OpenFile(this, QString(), QStringLiteral("号段文件 (*.txt)"), QStringLiteral("打开号段文件"));
     if (name.isEmpty()) {
         return;
     }

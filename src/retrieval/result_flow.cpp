@@ -149,7 +149,8 @@ void ResultFlow::FilenameReply(const QStringList &fields) {
     }
     // The service's name is only a proposal: it never picks the folder.
     const QString chosen =
-        Popup::SaveFile(m_check.Page(), QFileInfo(proposed).fileName(), QStringLiteral("号码文件(*.txt)"));
+        Popup::SaveFile(m_check.Page(), QFileInfo(proposed).fileName(), QStringLiteral("号码文件(*.txt)"),
+                        QStringLiteral("保存号码文件"));
     if (chosen.isEmpty()) {
         m_link.Send(Cmd::Refuse(m_ctx.session.UserName, m_ctx.session.UserPassword));
         m_ctx.SetBusy(false);
@@ -232,7 +233,8 @@ void ResultFlow::StringGrid3DblClick() {
         return;
     }
     const QString chosen =
-        Popup::SaveFile(m_detailGrid, m_ctx.session.UserName + QLatin1Char('_') + stamp, QStringLiteral("号码文件(*.txt)"));
+        Popup::SaveFile(m_detailGrid, m_ctx.session.UserName + QLatin1Char('_') + stamp, QStringLiteral("号码文件(*.txt)"),
+                        QStringLiteral("保存号码文件"));
     if (chosen.isEmpty()) {
         return;
     }

@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPlainTextEdit>
@@ -50,6 +51,9 @@ TFrmMain::TFrmMain(QWidget *parent) : QWidget(parent, Qt::FramelessWindowHint | 
     setFixedSize(800, 628);
     m_ctx = new MainContext(this);
     setWindowTitle(QStringLiteral("号码管家"));
+    // A click on a place that takes no focus itself (the skin, a label, a skinned button)
+    // gives the keyboard to the frame, where the hot keys are read.
+    setFocusPolicy(Qt::ClickFocus);
 
     BuildTitleStrip();
     BuildToolbar();
@@ -112,14 +116,14 @@ void TFrmMain::BuildTitleStrip() {
     ImgLogo = MakeImage(PanTitle, QStringLiteral("ImgLogo"), QRect(6, 4, 17, 17));
     LabTitle = MakeLabel(PanTitle, QStringLiteral("LabTitle"), QStringLiteral("号码管家"), QRect(28, 0, 380, 25));
     LabTitle->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
-    Image1 = MakeImage(PanTitle, QStringLiteral("Image1"), QRect(520, 5, 16, 16));
-    LabQQ = MakeLabel(PanTitle, QStringLiteral("LabQQ"), QStringLiteral("在线客服"), QRect(538, 0, 60, 25));
+    Image1 = MakeImage(PanTitle, QStringLiteral("Image1"), QRect(549, 3, 16, 16));
+    LabQQ = MakeLabel(PanTitle, QStringLiteral("LabQQ"), QStringLiteral("在线客服"), QRect(570, 7, 52, 16));
     LabQQ->setCursor(Qt::PointingHandCursor);
     setFontColour(LabQQ, QColor(255, 0, 0));
     LabQQ->installEventFilter(this);
-    LabReg = MakeLabel(PanTitle, QStringLiteral("LabReg"), QStringLiteral("免费注册"), QRect(606, 0, 56, 25));
-    Label7 = MakeLabel(PanTitle, QStringLiteral("Label7"), QStringLiteral("|"), QRect(664, 0, 8, 25));
-    LabLogin = MakeLabel(PanTitle, QStringLiteral("LabLogin"), QStringLiteral("登录"), QRect(674, 0, 30, 25));
+    LabReg = MakeLabel(PanTitle, QStringLiteral("LabReg"), QStringLiteral("免费注册"), QRect(628, 0, 56, 25));
+    Label7 = MakeLabel(PanTitle, QStringLiteral("Label7"), QStringLiteral("|"), QRect(686, 0, 8, 25));
+    LabLogin = MakeLabel(PanTitle, QStringLiteral("LabLogin"), QStringLiteral("登录"), QRect(696, 0, 30, 25));
     for (QLabel *l : {LabReg, Label7, LabLogin}) {
         l->setStyleSheet(QStringLiteral("color: white;"));
     }
@@ -263,8 +267,8 @@ void TFrmMain::ApplyMainSkin() {
     for (QLabel *frame : {ImgFrame_2, Image4, Image6, Image7}) {
         LoadSkinImage(frame, QStringLiteral("frame_2.jpg"));
     }
-    LoadSkinImage(Image5, QStringLiteral("refresh.jpg"));
-    LoadSkinImage(Image1, QStringLiteral("qq.jpg"));
+    LoadExtraSkinImage(Image5, QStringLiteral("refresh.jpg"));
+    LoadExtraSkinImage(Image1, QStringLiteral("qq.jpg"));
     // The buttons of the pages load their own pictures when their pages build them.
 }
 
@@ -387,6 +391,12 @@ void TFrmMain::LabCloseMouseUp() {
 }
 
 void TFrmMain::keyPressEvent(QKeyEvent *event) {
+    // A key that a focused control left unused comes up to the frame as well; it is no
+    // hot key. Only a press the frame receives itself, with no control focused, is.
+    if (QWidget *focus = focusWidget(); focus && focus != this) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
     const int key = event->key();
     if ((event->modifiers() & Qt::ControlModifier) && key == Qt::Key_M) {
         // The memo's own flag, not whether it can be seen: it lies on the extraction page,
@@ -441,12 +451,15 @@ void TFrmMain::FormClose() {
 }
 
 bool TFrmMain::eventFilter(QObject *watched, QEvent *event) {
+    // The click-labels of the frame react to the left button only.
+    const bool leftRelease = event->type() == QEvent::MouseButtonRelease &&
+                             static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
     if (watched == LabQQ) {
         if (event->type() == QEvent::Enter) {
             setFontColour(LabQQ, Qt::white);
         } else if (event->type() == QEvent::Leave) {
             setFontColour(LabQQ, QColor(255, 0, 0));
-        } else if (event->type() == QEvent::MouseButtonRelease && m_ctx->OpenCustomerService) {
+        } else if (leftRelease && m_ctx->OpenCustomerService) {
             m_ctx->OpenCustomerService();
         }
     } else if ((event->type() == QEvent::Enter || event->type() == QEvent::Leave) &&
@@ -454,7 +467,7 @@ bool TFrmMain::eventFilter(QObject *watched, QEvent *event) {
         QLabel *link = watched == LabLogin ? LabLogin : LabReg;
         link->setStyleSheet(event->type() == QEvent::Enter ? QStringLiteral("color: red;")
                                                             : QStringLiteral("color: white;"));
-    } else if (event->type() == QEvent::MouseButtonRelease) {
+    } else if (leftRelease) {
         if (watched == LabBackground && !m_ctx->session.LoggedIn && m_ctx->ShowLogin) {
             m_ctx->ShowLogin();
         } else if (watched == LabLogin && m_ctx->ShowLogin) {

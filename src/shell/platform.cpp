@@ -13,6 +13,8 @@
 #include <fcntl.h>
 #include <semaphore.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #ifdef ND_HAVE_XCB
@@ -100,22 +102,82 @@ bool TerminateWindowOwner(const QString &title) {
 QString GetDesktopPath() { return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation); }
 
 namespace {
+
+QByteArray g_logMutexName = "/WriteLogMutex";
 sem_t *g_logMutex = SEM_FAILED;
+int g_logMutexLock = -1; // the name's file, share-locked while this copy holds the name
+
+// glibc keeps a named semaphore as the file "sem." + name in /dev/shm (sem_overview(7)).
+// Each running copy holds a shared lock on it; a copy that can turn its lock exclusive is
+// the last one and removes the name.
+QByteArray logMutexFile() { return "/dev/shm/sem." + g_logMutexName.mid(1); }
+
+bool sameFile(int fd, const QByteArray &path) {
+    struct stat opened {};
+    struct stat named {};
+    return fstat(fd, &opened) == 0 && stat(path.constData(), &named) == 0 && opened.st_dev == named.st_dev &&
+           opened.st_ino == named.st_ino;
 }
+
+} // namespace
+
+void SetLogMutexNameForTesting(const QByteArray &name) { g_logMutexName = name; }
 
 bool OpenLogMutex() {
     if (g_logMutex != SEM_FAILED) {
         return true;
     }
-    g_logMutex = sem_open("/WriteLogMutex", O_CREAT, 0600, 1);
-    return g_logMutex != SEM_FAILED;
+    // A few rounds: the last copy of another run may remove the name between our open
+    // and our lock.
+    for (int round = 0; round < 5; ++round) {
+        sem_t *opened = sem_open(g_logMutexName.constData(), O_CREAT, 0666, 1);
+        if (opened == SEM_FAILED) {
+            return false;
+        }
+        const int fd = open(logMutexFile().constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            // No file to lock (another C library): keep the name, never remove it.
+            g_logMutex = opened;
+            return true;
+        }
+        // Every user's copy must open the same name, whatever the creator's umask.
+        struct stat st {};
+        if (fstat(fd, &st) == 0 && st.st_uid == geteuid()) {
+            fchmod(fd, 0666);
+        }
+        if (flock(fd, LOCK_SH) == 0 && sameFile(fd, logMutexFile())) {
+            // While the lock is held the name cannot go: open it again so the semaphore
+            // kept is the one under the name now, not one removed before the lock.
+            sem_t *pinned = sem_open(g_logMutexName.constData(), 0);
+            sem_close(opened);
+            if (pinned == SEM_FAILED) {
+                close(fd);
+                return false;
+            }
+            g_logMutex = pinned;
+            g_logMutexLock = fd;
+            return true;
+        }
+        close(fd);
+        sem_close(opened);
+    }
+    return false;
 }
 
 void CloseLogMutex() {
-    if (g_logMutex != SEM_FAILED) {
-        sem_close(g_logMutex);
-        g_logMutex = SEM_FAILED;
+    if (g_logMutex == SEM_FAILED) {
+        return;
     }
+    if (g_logMutexLock >= 0) {
+        // Exclusive only when no other copy holds its shared lock: this is the last one.
+        if (flock(g_logMutexLock, LOCK_EX | LOCK_NB) == 0) {
+            sem_unlink(g_logMutexName.constData());
+        }
+        close(g_logMutexLock);
+        g_logMutexLock = -1;
+    }
+    sem_close(g_logMutex);
+    g_logMutex = SEM_FAILED;
 }
 
 bool LogMutexOpen() { return g_logMutex != SEM_FAILED; }

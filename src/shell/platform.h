@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // Small Linux equivalents of the desktop services the program leans on.
@@ -15,10 +16,13 @@ bool TerminateWindowOwner(const QString &title);
 QString GetDesktopPath();
 
 // The log mutex "WriteLogMutex": a POSIX named semaphore opened or created at start
-// and closed when the main window closes.
+// and closed when the main window closes. The name exists only while a copy of the
+// program runs: the last copy to close removes it. Copies of every user share it.
 bool OpenLogMutex();
 void CloseLogMutex();
 bool LogMutexOpen();
+// Another name than "/WriteLogMutex" (tests that must not meet a running program).
+void SetLogMutexNameForTesting(const QByteArray &name);
 
 // The folder the program keeps its files in: config.ini, image/, Icon1/, Icon2/ and
 // param.dat. A program folder the user can write to (a portable copy) is used as it

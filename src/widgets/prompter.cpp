@@ -22,14 +22,16 @@ public:
     void error(QWidget *parent, const QString &text) override {
         QMessageBox::critical(parent, QApplication::applicationDisplayName(), text, QMessageBox::Ok);
     }
-    QString openFileName(QWidget *parent, const QString &dir, const QString &filter) override {
-        return QFileDialog::getOpenFileName(parent, QString(), dir, filter);
+    QString openFileName(QWidget *parent, const QString &dir, const QString &filter, const QString &title) override {
+        return QFileDialog::getOpenFileName(parent, title, dir, filter);
     }
-    QStringList openFileNames(QWidget *parent, const QString &dir, const QString &filter) override {
-        return QFileDialog::getOpenFileNames(parent, QString(), dir, filter);
+    QStringList openFileNames(QWidget *parent, const QString &dir, const QString &filter,
+                              const QString &title) override {
+        return QFileDialog::getOpenFileNames(parent, title, dir, filter);
     }
-    QString saveFileName(QWidget *parent, const QString &proposed, const QString &filter) override {
-        return QFileDialog::getSaveFileName(parent, QString(), proposed, filter);
+    QString saveFileName(QWidget *parent, const QString &proposed, const QString &filter,
+                         const QString &title) override {
+        return QFileDialog::getSaveFileName(parent, title, proposed, filter);
     }
     QString directory(QWidget *parent, const QString &dir) override {
         return QFileDialog::getExistingDirectory(parent, QString(), dir);
@@ -52,14 +54,14 @@ void Info(QWidget *parent, const QString &text) { current().information(parent, 
 bool Ask(QWidget *parent, const QString &text) { return current().question(parent, text); }
 void Plain(QWidget *parent, const QString &text) { current().message(parent, text); }
 void Error(QWidget *parent, const QString &text) { current().error(parent, text); }
-QString OpenFile(QWidget *parent, const QString &dir, const QString &filter) {
-    return current().openFileName(parent, dir, filter);
+QString OpenFile(QWidget *parent, const QString &dir, const QString &filter, const QString &title) {
+    return current().openFileName(parent, dir, filter, title);
 }
-QStringList OpenFiles(QWidget *parent, const QString &dir, const QString &filter) {
-    return current().openFileNames(parent, dir, filter);
+QStringList OpenFiles(QWidget *parent, const QString &dir, const QString &filter, const QString &title) {
+    return current().openFileNames(parent, dir, filter, title);
 }
-QString SaveFile(QWidget *parent, const QString &proposed, const QString &filter) {
-    return current().saveFileName(parent, proposed, filter);
+QString SaveFile(QWidget *parent, const QString &proposed, const QString &filter, const QString &title) {
+    return current().saveFileName(parent, proposed, filter, title);
 }
 QString ChooseDirectory(QWidget *parent, const QString &dir) { return current().directory(parent, dir); }
 int Exec(QDialog *dialog) { return current().execDialog(dialog); }

@@ -22,10 +22,14 @@ public:
     // The error report for a failure that ends the current operation.
     virtual void error(QWidget *parent, const QString &text) = 0;
 
-    // Open and save dialogs; an empty result means the user cancelled.
-    virtual QString openFileName(QWidget *parent, const QString &dir, const QString &filter) = 0;
-    virtual QStringList openFileNames(QWidget *parent, const QString &dir, const QString &filter) = 0;
-    virtual QString saveFileName(QWidget *parent, const QString &proposed, const QString &filter) = 0;
+    // Open and save dialogs with their window title; an empty result means the user
+    // cancelled.
+    virtual QString openFileName(QWidget *parent, const QString &dir, const QString &filter,
+                                 const QString &title) = 0;
+    virtual QStringList openFileNames(QWidget *parent, const QString &dir, const QString &filter,
+                                      const QString &title) = 0;
+    virtual QString saveFileName(QWidget *parent, const QString &proposed, const QString &filter,
+                                 const QString &title) = 0;
     virtual QString directory(QWidget *parent, const QString &dir) = 0;
 
     // Shows one of our dialogs modally and returns its result code.
@@ -41,9 +45,11 @@ void Info(QWidget *parent, const QString &text);
 bool Ask(QWidget *parent, const QString &text);
 void Plain(QWidget *parent, const QString &text);
 void Error(QWidget *parent, const QString &text);
-QString OpenFile(QWidget *parent, const QString &dir = {}, const QString &filter = {});
-QStringList OpenFiles(QWidget *parent, const QString &dir = {}, const QString &filter = {});
-QString SaveFile(QWidget *parent, const QString &proposed = {}, const QString &filter = {});
+QString OpenFile(QWidget *parent, const QString &dir = {}, const QString &filter = {}, const QString &title = {});
+QStringList OpenFiles(QWidget *parent, const QString &dir = {}, const QString &filter = {},
+                      const QString &title = {});
+QString SaveFile(QWidget *parent, const QString &proposed = {}, const QString &filter = {},
+                 const QString &title = {});
 QString ChooseDirectory(QWidget *parent, const QString &dir = {});
 int Exec(QDialog *dialog);
 } // namespace Popup

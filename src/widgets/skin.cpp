@@ -50,6 +50,13 @@ bool LoadSkinImage(QLabel *image, const QString &name) {
     return true;
 }
 
+bool LoadExtraSkinImage(QLabel *image, const QString &name) {
+    if (!QFile::exists(SkinFolder() + QLatin1Char('/') + name)) {
+        return false;
+    }
+    return LoadSkinImage(image, name);
+}
+
 SkinPictures SkinPictures::standard() {
     SkinPictures p;
     p.normal = QStringLiteral("button_normal.jpg");

@@ -22,6 +22,11 @@ bool SkinFolderChosen();
 // A picture that cannot be read is reported once per name and the control keeps
 // what it had; start-up never stops for it. Returns whether the picture loaded.
 bool LoadSkinImage(QLabel *image, const QString &name);
+// Loads a picture that only our own skin adds (the balance refresh and customer-service
+// icons): an image folder without it is a complete skin, so a missing file leaves the
+// control as it is without a word. A file that is there but unreadable is reported as
+// LoadSkinImage reports it.
+bool LoadExtraSkinImage(QLabel *image, const QString &name);
 
 // The pictures a skinned button loads on each mouse event. An empty name loads
 // nothing for that event.

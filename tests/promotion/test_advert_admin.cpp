@@ -52,6 +52,10 @@ private Q_SLOTS:
     void indexedDeleteKeepsSharedPicture_data();
     void indexedDeleteKeepsSharedPicture();
     void loginPictureChangesNoList();
+    void gbkNamesOnTheServer();
+    void addWithoutPictureReportsFailure_data();
+    void addWithoutPictureReportsFailure();
+    void typedPathIsSent();
     void failureStopsTheOperation();
     void wrongPasswordShowsServerReply();
 
@@ -85,12 +89,14 @@ void TestAdvertAdmin::initTestCase() {
 }
 
 void TestAdvertAdmin::init() {
-    m_server = std::make_unique<LocalFtpServer>();
+    // As the service's server: GBK names, and a login folder that is not the root (the
+    // picture folders are reached from the root).
+    m_server = std::make_unique<LocalFtpServer>(LocalFtpServer::Options{QStringLiteral("home/admin"), true});
     QVERIFY(m_server->ready());
     for (const char *folder : {"login", "region", "ppic", "province", "cpic", "city", "magic"}) {
         m_server->makeDir(QStringLiteral("pic/") + QLatin1String(folder));
     }
-    for (const char *file : {"region/r1.jpg", "ppic/p.jpg", "province/广东#p.jpg", "province/all#p.jpg", "cpic/c.jpg",
+    for (const char *file : {"region/r1.jpg", "region/区域一.jpg", "ppic/p.jpg", "province/广东#p.jpg", "province/all#p.jpg", "cpic/c.jpg",
                              "city/广州#c.jpg", "magic/m.jpg"}) {
         m_server->makeFile(QStringLiteral("pic/") + QString::fromUtf8(file));
     }
@@ -140,7 +146,7 @@ void TestAdvertAdmin::openingListsFoldersAndTree() {
     QCOMPARE(admin->TreeView1->topLevelItem(0)->text(0), QStringLiteral("北京"));
     QCOMPARE(admin->TreeView1->topLevelItem(1)->text(0), QStringLiteral("广东"));
     QCOMPARE(admin->TreeView1->topLevelItem(1)->childCount(), 2);
-    QCOMPARE(itemsOf(admin->ListBox1), QStringList({"r1.jpg"}));
+    QCOMPARE(itemsOf(admin->ListBox1), sorted({"r1.jpg", "区域一.jpg"}));
     QCOMPARE(itemsOf(admin->ListBox2), sorted({"all#p.jpg", "广东#p.jpg"}));
     QCOMPARE(itemsOf(admin->ListBox3), QStringList({"广州#c.jpg"}));
     QCOMPARE(itemsOf(admin->ListBox4), QStringList({"m.jpg"}));
@@ -160,7 +166,7 @@ void TestAdvertAdmin::regionAndBannerAddDelete_data() {
     QTest::newRow("region") << "ListBox1"
                             << "Button4"
                             << "Button3"
-                            << "pic/region" << QStringList{"r1.jpg"};
+                            << "pic/region" << sorted({"r1.jpg", "区域一.jpg"});
     QTest::newRow("banner") << "ListBox4"
                             << "Button10"
                             << "Button9"
@@ -176,7 +182,6 @@ void TestAdvertAdmin::regionAndBannerAddDelete() {
     TFrmAdvertMain *admin = open();
     auto *list = admin->findChild<QListWidget *>(box);
 
-    admin->findChild<QPushButton *>(add)->click();    // no picture chosen yet: nothing
     admin->findChild<QPushButton *>(remove)->click(); // nothing selected: nothing
     QVERIFY(!admin->Busy());
 
@@ -331,6 +336,101 @@ void TestAdvertAdmin::loginPictureChangesNoList() {
     QCOMPARE(itemsOf(admin->ListBox2), boxes[1]);
     QCOMPARE(itemsOf(admin->ListBox3), boxes[2]);
     QCOMPARE(itemsOf(admin->ListBox4), boxes[3]);
+}
+
+void TestAdvertAdmin::gbkNamesOnTheServer() {
+    TFrmAdvertMain *admin = open();
+    // A name that was on the server before lists as it reads and can be deleted.
+    selectItem(admin->ListBox1, QStringLiteral("区域一.jpg"));
+    admin->Button3->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!admin->Busy(), 30000);
+    QCOMPARE(m_prompter->texts(QStringLiteral("error")), QStringList());
+    QCOMPARE(m_server->files(QStringLiteral("pic/region")), QStringList{"r1.jpg"});
+    QCOMPARE(itemsOf(admin->ListBox1), QStringList{"r1.jpg"});
+
+    // A picture with a Chinese name lands under that name, and its index entry too.
+    const QString local = m_data.filePath(QStringLiteral("广告图.jpg"));
+    QVERIFY(QFile::copy(m_picture, local));
+    m_prompter->fileNames.enqueue(local);
+    admin->Button1->click();
+    selectNode(admin, QStringLiteral("广东"), QString());
+    admin->Button6->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!admin->Busy(), 30000);
+    QCOMPARE(m_prompter->texts(QStringLiteral("error")), QStringList());
+    QCOMPARE(m_server->files(QStringLiteral("pic/ppic")), sorted({"p.jpg", "广告图.jpg"}));
+    QCOMPARE(m_server->files(QStringLiteral("pic/province")), sorted({"all#p.jpg", "广东#p.jpg", "广东#广告图.jpg"}));
+    QCOMPARE(itemsOf(admin->ListBox2), sorted({"all#p.jpg", "广东#p.jpg", "广东#广告图.jpg"}));
+    QVERIFY(QFile::remove(local));
+}
+
+void TestAdvertAdmin::addWithoutPictureReportsFailure_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("province"); // tree node selected first, if any
+    QTest::addColumn<QString>("city");
+    QTest::newRow("login picture") << "Button2"
+                                   << ""
+                                   << "";
+    QTest::newRow("region") << "Button4"
+                            << ""
+                            << "";
+    QTest::newRow("province") << "Button6"
+                              << "广东"
+                              << "";
+    QTest::newRow("all provinces") << "Button12"
+                                   << ""
+                                   << "";
+    QTest::newRow("city") << "Button8"
+                          << "广东"
+                          << "广州";
+    QTest::newRow("all cities") << "Button13"
+                                << ""
+                                << "";
+    QTest::newRow("banner") << "Button10"
+                            << ""
+                            << "";
+}
+
+// Nothing chosen and nothing typed: the upload is tried and its failure reported.
+void TestAdvertAdmin::addWithoutPictureReportsFailure() {
+    QFETCH(QString, button);
+    QFETCH(QString, province);
+    QFETCH(QString, city);
+    TFrmAdvertMain *admin = open();
+    if (!province.isEmpty()) {
+        selectNode(admin, province, city);
+    }
+    admin->findChild<QPushButton *>(button)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!admin->Busy(), 30000);
+    QCOMPARE(m_prompter->texts(QStringLiteral("error")).size(), 1);
+    QCOMPARE(m_prompter->texts(QStringLiteral("information")), QStringList());
+    QCOMPARE(m_server->files(QStringLiteral("pic/login")), QStringList());
+    QCOMPARE(m_server->files(QStringLiteral("pic/region")), sorted({"r1.jpg", "区域一.jpg"}));
+    QCOMPARE(m_server->files(QStringLiteral("pic/ppic")), QStringList{"p.jpg"});
+    QCOMPARE(m_server->files(QStringLiteral("pic/magic")), QStringList{"m.jpg"});
+}
+
+// The file sent is the path Edit1 holds, typed or chosen; the remote name is the
+// chosen picture's.
+void TestAdvertAdmin::typedPathIsSent() {
+    TFrmAdvertMain *admin = open();
+    const QString typed = m_data.filePath(QStringLiteral("typed.jpg"));
+    QFile file(typed);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(1234, 't'));
+    file.close();
+    admin->Edit1->setText(typed);
+    admin->Button2->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!admin->Busy(), 30000);
+    QCOMPARE(m_prompter->texts(QStringLiteral("information")), QStringList{"上传成功!"});
+    QCOMPARE(QFileInfo(m_server->path(QStringLiteral("pic/login/login.jpg"))).size(), 1234);
+
+    choosePicture(admin);
+    admin->Edit1->setText(typed);
+    admin->Button10->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!admin->Busy(), 30000);
+    QCOMPARE(QFileInfo(m_server->path(QStringLiteral("pic/magic/new.jpg"))).size(), 1234);
+    QVERIFY(itemsOf(admin->ListBox4).contains(QStringLiteral("new.jpg")));
+    QCOMPARE(m_prompter->texts(QStringLiteral("error")), QStringList());
 }
 
 void TestAdvertAdmin::failureStopsTheOperation() {

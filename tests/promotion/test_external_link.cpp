@@ -50,6 +50,9 @@ private Q_SLOTS:
     void sendPictureOpensLink();
     void browse_data();
     void browse();
+    void browsedProgramWithBlanksStarts_data();
+    void browsedProgramWithBlanksStarts();
+    void programThatCannotStartIsReported();
     void startupKeysAndStore_data();
     void startupKeysAndStore();
     void changePictureKeepsItForNextStart_data();
@@ -215,6 +218,39 @@ void TestExternalLink::browse() {
              message.isEmpty() ? QStringList() : QStringList{message});
 }
 
+void TestExternalLink::browsedProgramWithBlanksStarts_data() {
+    QTest::addColumn<QString>("radio");
+    QTest::newRow("application") << "RadApplication";
+    QTest::newRow("program below the program folder") << "RadSubApplication";
+}
+
+// A program chosen with "..." from a folder whose name has blanks starts as chosen.
+void TestExternalLink::browsedProgramWithBlanksStarts() {
+    QFETCH(QString, radio);
+    const QString program = m_dir->filePath(QStringLiteral("program/my tools/send it.sh"));
+    writeRecorder(program);
+    const QString record = m_dir->filePath(QStringLiteral("program/my tools/args.txt"));
+    ExternalLinkGroup *group = m_promotion->LinkGroup;
+    group->findChild<QRadioButton *>(radio)->click();
+    m_prompter->fileNames.enqueue(program);
+    QTest::mouseClick(group->XP_Button1, Qt::LeftButton);
+    QVERIFY(group->EdtPath->text().endsWith(QStringLiteral("my tools/send it.sh")));
+    QTest::mouseClick(m_main->LabSend, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 20000);
+    QCOMPARE(readAll(record), QString()); // started without arguments
+    QCOMPARE(m_prompter->texts(QStringLiteral("error")), QStringList());
+}
+
+void TestExternalLink::programThatCannotStartIsReported() {
+    ExternalLinkGroup *group = m_promotion->LinkGroup;
+    group->RadApplication->click();
+    group->EdtPath->setText(m_dir->filePath(QStringLiteral("nowhere/send.sh")) + QStringLiteral(" -x"));
+    QTest::mouseClick(m_main->LabSend, Qt::LeftButton);
+    const QStringList errors = m_prompter->texts(QStringLiteral("error"));
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().contains(m_dir->filePath(QStringLiteral("nowhere/send.sh"))), qPrintable(errors.first()));
+}
+
 void TestExternalLink::startupKeysAndStore_data() {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("checked");
@@ -286,6 +322,7 @@ void TestExternalLink::changePictureKeepsItForNextStart() {
     m_prompter->fileNames.enqueue(icons + QStringLiteral("/green.jpg"));
     change->trigger();
     QCOMPARE(m_prompter->texts(QStringLiteral("open")), QStringList({icons + "/", icons + "/"}));
+    QCOMPARE(m_prompter->titles(QStringLiteral("open")), QStringList({"打开图像文件", "打开图像文件"}));
     QCOMPARE(image->pixmap().toImage(), green);
 
     // The next start loads the chosen picture from the image folder.

@@ -38,8 +38,9 @@ void TestFtpClient::parseListLine() {
     QCOMPARE(ParseFtpListLine(line), name);
 }
 
+// Against a server like the service's: GBK names, a login folder below the root.
 void TestFtpClient::uploadListDeleteOnOneConnection() {
-    LocalFtpServer server;
+    LocalFtpServer server({QStringLiteral("home/admin"), true});
     QVERIFY(server.ready());
     server.makeDir(QStringLiteral("pic/province"));
     server.makeFile(QStringLiteral("pic/province/all#old.jpg"));
@@ -61,11 +62,14 @@ void TestFtpClient::uploadListDeleteOnOneConnection() {
     ftp.List(QStringLiteral("/pic/province"));
     ftp.Delete(QStringLiteral("/pic/province/all#old.jpg"));
     ftp.List(QStringLiteral("/pic/province"));
+    ftp.Upload(picture, QStringLiteral("filter_张三.txt")); // no leading "/": the login folder
     QVERIFY(ftp.Busy());
-    QTRY_COMPARE_WITH_TIMEOUT(listed.size(), 2, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(uploaded.size(), 2, 30000);
     QVERIFY(!ftp.Busy());
 
-    QCOMPARE(uploaded.size(), 1);
+    QCOMPARE(uploaded.at(1).at(0).toBool(), true);
+    QCOMPARE(server.files(QStringLiteral("home/admin")), QStringList({"filter_张三.txt"}));
+    QCOMPARE(server.files(QString()), QStringList());
     QCOMPARE(uploaded.at(0).at(0).toBool(), true);
     QVERIFY(!progress.isEmpty());
     QCOMPARE(progress.last().at(0).toLongLong(), 300000);
@@ -80,7 +84,7 @@ void TestFtpClient::uploadListDeleteOnOneConnection() {
     QCOMPARE(deleted.at(0).at(0).toBool(), true);
     QCOMPARE(listed.at(1).at(1).toStringList(), QStringList({"广东#p.jpg"}));
     QCOMPARE(server.files(QStringLiteral("pic/province")), QStringList({"广东#p.jpg"}));
-    QTRY_COMPARE(server.sessions(), 1); // one control connection for all four requests
+    QTRY_COMPARE(server.sessions(), 1); // one control connection for all five requests
 }
 
 void TestFtpClient::errorsCarryServerReply_data() {

@@ -53,11 +53,12 @@ struct ServiceEnd {
 // A prompter that can look at the window at the moment a save dialog opens.
 struct RigPrompter : ScriptedPrompter {
     std::function<void()> onSave;
-    QString saveFileName(QWidget *parent, const QString &proposed, const QString &filter) override {
+    QString saveFileName(QWidget *parent, const QString &proposed, const QString &filter,
+                         const QString &title) override {
         if (onSave) {
             onSave();
         }
-        return ScriptedPrompter::saveFileName(parent, proposed, filter);
+        return ScriptedPrompter::saveFileName(parent, proposed, filter, title);
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "common/ftp_client.h"
 #include "local_ftp_server.h"
+#include "shell/platform.h"
 
 #include <QProcess>
 #include <QProgressBar>
@@ -11,6 +12,8 @@ class TestFileCheck : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void uploadThenCheck();
+    void uploadLandsInLoginFolder_data();
+    void uploadLandsInLoginFolder();
     void refusedBeforeUpload_data();
     void refusedBeforeUpload();
     void failedUpload();
@@ -39,8 +42,14 @@ void TestFileCheck::uploadThenCheck() {
     const QString first = writeLines(rig, QStringLiteral("first.txt"), 1000);
     rig.ctx->session.SetBalance(1000);
     rig.prompter.fileNames.enqueue(first);
+    // The dialog starts in the program folder as the program resolves it, not where the
+    // program file lies (an installed copy's folder the user cannot write).
+    QTemporaryDir installed;
+    SetInstallFolderForTesting(installed.path());
     QTest::mouseClick(page->FuncBtn3->hit(), Qt::LeftButton);
-    QCOMPARE(rig.prompter.texts(QStringLiteral("open")), QStringList{QCoreApplication::applicationDirPath()});
+    SetInstallFolderForTesting(QString());
+    QCOMPARE(rig.prompter.texts(QStringLiteral("open")), QStringList{installed.path()});
+    QCOMPARE(rig.prompter.titles(QStringLiteral("open")), QStringList{"打开待检测号码文件"});
     QCOMPARE(page->Label44->text(), QStringLiteral("正在准备上传......"));
     QVERIFY(rig.frame->PanMain->isEnabled());
     const QString ready = QStringLiteral("上传待检测文件完成,请开始检测!");
@@ -70,6 +79,42 @@ void TestFileCheck::uploadThenCheck() {
     QVERIFY(QTest::qWaitFor([&] { return page->Label44->text() == ready; }));
     QCOMPARE(ftp.sessions(), sessionsAfterFirst);
     QVERIFY(ftp.sessions() >= 1);
+}
+
+void TestFileCheck::uploadLandsInLoginFolder_data() {
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("loginFolder"); // below the served folder; empty: the same
+    QTest::newRow("login folder below the root") << "bob"
+                                                 << "home/admin";
+    QTest::newRow("account name in GBK") << "张三"
+                                         << "home/admin";
+    QTest::newRow("login folder is the root") << "bob"
+                                              << "";
+}
+
+// The service's server speaks GBK and may start a session below its root: the number
+// file goes to the folder the session starts in, under the account's name.
+void TestFileCheck::uploadLandsInLoginFolder() {
+    QFETCH(QString, account);
+    QFETCH(QString, loginFolder);
+    LocalFtpServer ftp({loginFolder, true});
+    QVERIFY(ftp.ready());
+    RetrievalRig rig;
+    rig.ctx->FtpPort = ftp.port();
+    rig.ctx->session.UserName = account;
+    rig.ctx->session.SetBalance(10);
+    const QString numbers = writeLines(rig, QStringLiteral("numbers.txt"), 5);
+    rig.prompter.fileNames.enqueue(numbers);
+    rig.check->LabFuncBtn3Click();
+    QVERIFY(QTest::qWaitFor(
+        [&] { return rig.check->Label44->text() == QStringLiteral("上传待检测文件完成,请开始检测!"); }, 20000));
+    const QString name = QStringLiteral("filter_") + account + QStringLiteral(".txt");
+    const QString landed = loginFolder.isEmpty() ? name : loginFolder + QLatin1Char('/') + name;
+    QCOMPARE(ftp.files(QFileInfo(landed).path()), QStringList{name});
+    QCOMPARE(RetrievalRig::read(ftp.path(landed)), RetrievalRig::read(numbers));
+    if (!loginFolder.isEmpty()) {
+        QCOMPARE(ftp.files(QString()), QStringList()); // nothing at the server's root
+    }
 }
 
 void TestFileCheck::refusedBeforeUpload_data() {

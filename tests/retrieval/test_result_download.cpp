@@ -68,6 +68,7 @@ void TestResultDownload::checkDownloadsIntoChosenFile() {
     QVERIFY(QTest::qWaitFor([&] { return rig.service.got(QStringLiteral("end,bob,secret,")); }));
 
     QCOMPARE(rig.prompter.lastProposed, QStringLiteral("result.txt"));
+    QCOMPARE(rig.prompter.titles(QStringLiteral("save")), QStringList{"保存号码文件"});
     QCOMPARE(balanceAtSave, QStringLiteral("余额：19500"));
     QCOMPARE(rig.ctx->session.Balance(), qint64(19500));
     QCOMPARE(RetrievalRig::read(chosen + QStringLiteral(".txt")), result());
@@ -281,6 +282,7 @@ void TestResultDownload::historyDownload() {
     grid.setCurrentCell(2, 1);
     Q_EMIT grid.cellDoubleClicked(2, 1);
     QCOMPARE(rig.prompter.lastProposed, QStringLiteral("bob_20110112012001"));
+    QCOMPARE(rig.prompter.titles(QStringLiteral("save")).last(), QStringLiteral("保存号码文件"));
     QVERIFY(QTest::qWaitFor([&] { return RetrievalRig::read(chosen) == result(); }));
     QCOMPARE(rig.services.details->Label47->text(), QStringLiteral("接收完成，共900个号码!"));
     QVERIFY(rig.results->ResultFilePath.isEmpty());

@@ -6,6 +6,8 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QTreeWidget>
+#include <QSignalSpy>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 // Collecting segments: the region picker, the manual entry dialog, segment files, and
@@ -23,6 +25,9 @@ private Q_SLOTS:
     void deleting();
     void hoverPictures_data();
     void hoverPictures();
+    void dragControls_data();
+    void dragControls();
+    void onlyTheCityPageIsFlattened();
 
 private:
     static void click(QTreeWidget *tree, const QString &province, const QString &city = {});
@@ -217,6 +222,7 @@ void TestSegmentSelection::segmentFile() {
     file.close();
     rig.prompter.fileNames.enqueue(name);
     rig.manual->LabMemoClick();
+    QCOMPARE(rig.prompter.titles(QStringLiteral("open")), QStringList{"打开号段文件"});
     // Only 7-character lines count; a repeated one is skipped; a line that is not a
     // number stops the import and keeps what came before it.
     QCOMPARE(rig.segments(), (QStringList{"1390000", "1390002"}));
@@ -308,6 +314,77 @@ void TestSegmentSelection::hoverPictures() {
     send(QEvent::Enter);
     send(QEvent::MouseMove);
     QCOMPARE(shown(), stem + QStringLiteral("_over.jpg"));
+}
+
+void TestSegmentSelection::dragControls_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<bool>("moves");
+    QTest::newRow("picker background") << "FrmSection"
+                                       << "ImgForm" << true;
+    QTest::newRow("picker title") << "FrmSection"
+                                  << "Label1" << false;
+    QTest::newRow("picker hint") << "FrmSection"
+                                 << "Label2" << false;
+    QTest::newRow("manual entry background") << "FrmManual"
+                                             << "ImgForm" << false;
+}
+
+// Of the two segment dialogs only the region picker moves, and only by its background.
+void TestSegmentSelection::dragControls() {
+    QFETCH(QString, window);
+    QFETCH(QString, control);
+    QFETCH(bool, moves);
+    RetrievalRig rig;
+    QWidget *dialog = window == QLatin1String("FrmSection") ? static_cast<QWidget *>(rig.section)
+                                                            : static_cast<QWidget *>(rig.manual);
+    auto *target = dialog->findChild<QLabel *>(control);
+    QVERIFY(target);
+    dialog->show();
+    dialog->move(50, 50);
+    const QPoint start = dialog->pos();
+    QTest::mousePress(target, Qt::LeftButton, {}, QPoint(10, 10));
+    QMouseEvent move(QEvent::MouseMove, QPointF(40, 25), target->mapToGlobal(QPointF(40, 25)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &move);
+    QTest::mouseRelease(target, Qt::LeftButton, {}, QPoint(40, 25));
+    QCOMPARE(dialog->pos(), moves ? start + QPoint(30, 15) : start);
+    dialog->hide();
+}
+
+// The city view is flattened; the region and province pages keep their own scroll bars.
+void TestSegmentSelection::onlyTheCityPageIsFlattened() {
+    RetrievalRig rig;
+    const QByteArray tall = "<html><body style='margin:8px'><div style='height:3000px'>x</div></body></html>";
+    LoopbackHttp::Route page{200, tall};
+    page.contentType = "text/html; charset=utf-8";
+    rig.http.routes.insert("/Zunta/region.jsp", page);
+    rig.http.routes.insert("/Zunta/city.jsp?city=" + QUrl::toPercentEncoding(QStringLiteral("广州")), page);
+    TFrmSection *s = rig.section;
+    QSignalSpy region(s->RegionWeb, &WebPanel::flattened);
+    QSignalSpy city(s->CityWeb, &WebPanel::flattened);
+    rig.prompter.dialogs.enqueue([s](QDialog *) {
+        s->show();
+        return int(QDialog::Accepted);
+    });
+    QTest::mouseClick(rig.check->FuncBtn1->hit(), Qt::LeftButton);
+    click(s->TreeView1, QStringLiteral("广东"), QStringLiteral("广州"));
+    QVERIFY(QTest::qWaitFor([&] { return !region.isEmpty() && !city.isEmpty(); }, 30000));
+    QCOMPARE(region.first().first().toBool(), true);
+    QCOMPARE(city.first().first().toBool(), true);
+    auto look = [](WebPanel *panel) {
+        QString result;
+        bool done = false;
+        panel->view()->page()->runJavaScript(
+            QStringLiteral("document.documentElement.style.overflow + '|' + document.body.style.margin"),
+            [&](const QVariant &v) {
+                result = v.toString();
+                done = true;
+            });
+        return QTest::qWaitFor([&] { return done; }, 10000) ? result : QStringLiteral("no answer");
+    };
+    QCOMPARE(look(s->RegionWeb), QStringLiteral("|8px"));
+    QCOMPARE(look(s->CityWeb), QStringLiteral("hidden|0px"));
 }
 
 QTEST_MAIN(TestSegmentSelection)

@@ -58,6 +58,9 @@ private Q_SLOTS:
     void standardButtonPictureSequence();
     void titleDrag();
     void everySkinPictureLoads();
+    void ownPicturesAreOptional();
+    void backgroundTakesLeftClickOnly();
+    void titleStripPlaces();
 
 private:
     ScriptedPrompter *m_prompter = nullptr;
@@ -326,6 +329,69 @@ void TestMainWindow::everySkinPictureLoads() {
     QCOMPARE(pictureOf(&image), QStringLiteral("button_over.jpg"));
     QCOMPARE(m_prompter->texts(QStringLiteral("error")).size(), 1);
     SetSkinFolder(QStringLiteral(ND_SKIN_DIR));
+}
+
+void TestMainWindow::ownPicturesAreOptional() {
+    // The drawn skin has the balance refresh and customer-service icons.
+    QCOMPARE(pictureOf(m_main->Image5), QStringLiteral("refresh.jpg"));
+    QCOMPARE(pictureOf(m_main->Image1), QStringLiteral("qq.jpg"));
+    // An image folder with only the documented pictures starts without a word.
+    const char *documented[] = {
+        "logo.bmp",         "bgtitle.bmp",      "bgtoolbar.bmp",     "header.jpg",       "send.jpg",
+        "bgmain.bmp",       "frame.jpg",        "frame_2.jpg",       "bg_login.jpg",     "bgarea.jpg",
+        "bgform.jpg",       "tinyt.jpg",        "bghelptitle.bmp",   "button_normal.jpg", "button_over.jpg",
+        "button_press.jpg", "btn1_normal.jpg",  "btn2_normal.jpg",   "btn3_normal.jpg",  "btn1_over.jpg",
+        "btn2_over.jpg",    "btn3_over.jpg",    "btn_1_normal.bmp",  "btn_2_normal.bmp", "btn_4_normal.bmp",
+        "btn_5_normal.bmp", "btn_1_over.jpg",   "btn_2_over.jpg",    "btn_4_over.jpg",   "btn_5_over.jpg",
+        "btn_1_press.bmp",  "btn_2_press.bmp",  "btn_4_press.bmp",   "btn_5_press.bmp",  "close_normal.jpg",
+        "close_over.jpg",   "close_press.jpg",  "mini_normal.jpg",   "mini_over.jpg",    "mini_press.jpg"};
+    QTemporaryDir dir;
+    for (const char *name : documented) {
+        QVERIFY2(QFile::copy(QStringLiteral(ND_SKIN_DIR "/") + QLatin1String(name), dir.filePath(QLatin1String(name))),
+                 name);
+    }
+    SetSkinFolder(dir.path());
+    {
+        TFrmMain main;
+        QCOMPARE(m_prompter->texts(QStringLiteral("error")), QStringList());
+        QVERIFY(main.Image5->pixmap().isNull());
+        QVERIFY(main.Image1->pixmap().isNull());
+        QVERIFY(!main.ImgMain->pixmap().isNull());
+    }
+    // Present but unreadable: reported as any picture is.
+    QFile broken(dir.filePath(QStringLiteral("qq.jpg")));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write("not a picture");
+    broken.close();
+    {
+        TFrmMain main;
+        QCOMPARE(m_prompter->texts(QStringLiteral("error")).size(), 1);
+    }
+    SetSkinFolder(QStringLiteral(ND_SKIN_DIR));
+}
+
+void TestMainWindow::backgroundTakesLeftClickOnly() {
+    m_main->show();
+    m_main->LabButton1Click();
+    m_logins = 0;
+    QTest::mouseClick(m_main->LabBackground, Qt::RightButton);
+    QTest::mouseClick(m_main->LabBackground, Qt::MiddleButton);
+    QCOMPARE(m_logins, 0);
+    QTest::mouseClick(m_main->LabBackground, Qt::LeftButton);
+    QCOMPARE(m_logins, 1);
+}
+
+void TestMainWindow::titleStripPlaces() {
+    QCOMPARE(m_main->LabQQ->pos(), QPoint(570, 7));
+    QCOMPARE(m_main->Image1->pos(), QPoint(549, 3));
+    // The link's text fits its label, and the labels of the strip do not overlap.
+    QVERIFY(m_main->LabQQ->width() >= m_main->LabQQ->sizeHint().width());
+    const QList<QWidget *> strip = {m_main->Image1, m_main->LabQQ, m_main->LabReg,     m_main->Label7,
+                                    m_main->LabLogin, m_main->ImgMini, m_main->ImgClose};
+    for (qsizetype i = 1; i < strip.size(); ++i) {
+        QVERIFY2(!strip.at(i - 1)->geometry().intersects(strip.at(i)->geometry()),
+                 qPrintable(strip.at(i)->objectName()));
+    }
 }
 
 QTEST_MAIN(TestMainWindow)

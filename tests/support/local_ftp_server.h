@@ -8,20 +8,33 @@
 #include <QThread>
 
 // A real FTP server (pyftpdlib) on a free loopback port, serving a temporary folder
-// with the service's account; stopped when the object goes.
+// with the service's account; stopped when the object goes. By default a session starts
+// in the served folder and names travel in UTF-8; the options give a login folder below
+// it and GBK names (as on the service's server).
 class LocalFtpServer {
 public:
-    LocalFtpServer() {
+    struct Options {
+        QString loginFolder; // relative to the served folder, made at start; empty: the root
+        bool gbk = false;
+    };
+
+    LocalFtpServer() : LocalFtpServer(Options()) {}
+    explicit LocalFtpServer(const Options &options) {
         QTcpServer probe;
         probe.listen(QHostAddress::LocalHost, 0);
         m_port = probe.serverPort();
         probe.close();
+        QStringList arguments{QStringLiteral(ND_SOURCE_DIR "/tests/support/local_ftp_server.py"),
+                              QString::number(m_port), m_root.path()};
+        if (!options.loginFolder.isEmpty()) {
+            makeDir(options.loginFolder);
+            arguments << QStringLiteral("--login") << options.loginFolder;
+        }
+        if (options.gbk) {
+            arguments << QStringLiteral("--gbk");
+        }
         m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(QStringLiteral("/usr/bin/python3"),
-                        {QStringLiteral("-m"), QStringLiteral("pyftpdlib"), QStringLiteral("-i"),
-                         QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(m_port),
-                         QStringLiteral("-u"), QStringLiteral("admin"), QStringLiteral("-P"),
-                         QStringLiteral("kelmo4071"), QStringLiteral("-d"), m_root.path(), QStringLiteral("-w")});
+        m_process.start(QStringLiteral("/usr/bin/python3"), arguments);
         // Ready once it accepts a connection.
         for (int attempt = 0; attempt < 200 && m_process.state() != QProcess::NotRunning; ++attempt) {
             QTcpSocket socket;

@@ -33,6 +33,16 @@ QStringList ScriptedPrompter::texts(const QString &kind) const {
     return out;
 }
 
+QStringList ScriptedPrompter::titles(const QString &kind) const {
+    QStringList out;
+    for (const Shown &s : shown) {
+        if (s.kind == kind) {
+            out << s.title;
+        }
+    }
+    return out;
+}
+
 bool ScriptedPrompter::saw(const QString &text) const {
     for (const Shown &s : shown) {
         if (s.text == text) {
@@ -63,14 +73,14 @@ void ScriptedPrompter::error(QWidget *, const QString &text) {
     block();
 }
 
-QString ScriptedPrompter::openFileName(QWidget *, const QString &dir, const QString &) {
-    shown.append({QStringLiteral("open"), dir});
+QString ScriptedPrompter::openFileName(QWidget *, const QString &dir, const QString &, const QString &title) {
+    shown.append({QStringLiteral("open"), dir, title});
     block();
     return fileNames.isEmpty() ? QString() : fileNames.dequeue();
 }
 
-QStringList ScriptedPrompter::openFileNames(QWidget *, const QString &dir, const QString &) {
-    shown.append({QStringLiteral("open"), dir});
+QStringList ScriptedPrompter::openFileNames(QWidget *, const QString &dir, const QString &, const QString &title) {
+    shown.append({QStringLiteral("open"), dir, title});
     block();
     if (!fileLists.isEmpty()) {
         return fileLists.dequeue();
@@ -81,8 +91,8 @@ QStringList ScriptedPrompter::openFileNames(QWidget *, const QString &dir, const
     return {};
 }
 
-QString ScriptedPrompter::saveFileName(QWidget *, const QString &proposed, const QString &) {
-    shown.append({QStringLiteral("save"), proposed});
+QString ScriptedPrompter::saveFileName(QWidget *, const QString &proposed, const QString &, const QString &title) {
+    shown.append({QStringLiteral("save"), proposed, title});
     lastProposed = proposed;
     block();
     return fileNames.isEmpty() ? QString() : fileNames.dequeue();

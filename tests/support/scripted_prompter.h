@@ -21,7 +21,8 @@ class ScriptedPrompter : public Prompter {
 public:
     struct Shown {
         QString kind; // "information", "question", "message", "error", "open", "save", "directory", "dialog"
-        QString text; // the message, or the dialog's object name
+        QString text;  // the message, the dialog's object name, or a file dialog's folder
+        QString title{}; // a file dialog's window title
     };
 
     ScriptedPrompter();
@@ -36,6 +37,8 @@ public:
 
     // Texts of every shown message of one kind (all kinds when empty).
     QStringList texts(const QString &kind = {}) const;
+    // Window titles of every file dialog of one kind ("open", "save").
+    QStringList titles(const QString &kind) const;
     QString last() const { return shown.isEmpty() ? QString() : shown.last().text; }
     bool saw(const QString &text) const;
 
@@ -43,9 +46,11 @@ public:
     bool question(QWidget *parent, const QString &text) override;
     void message(QWidget *parent, const QString &text) override;
     void error(QWidget *parent, const QString &text) override;
-    QString openFileName(QWidget *parent, const QString &dir, const QString &filter) override;
-    QStringList openFileNames(QWidget *parent, const QString &dir, const QString &filter) override;
-    QString saveFileName(QWidget *parent, const QString &proposed, const QString &filter) override;
+    QString openFileName(QWidget *parent, const QString &dir, const QString &filter, const QString &title) override;
+    QStringList openFileNames(QWidget *parent, const QString &dir, const QString &filter,
+                              const QString &title) override;
+    QString saveFileName(QWidget *parent, const QString &proposed, const QString &filter,
+                         const QString &title) override;
     QString directory(QWidget *parent, const QString &dir) override;
     int execDialog(QDialog *dialog) override;
 

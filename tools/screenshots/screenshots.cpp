@@ -59,9 +59,11 @@ public:
     bool question(QWidget *, const QString &) override { return false; }
     void message(QWidget *, const QString &text) override { std::printf("  %s\n", qPrintable(text)); }
     void error(QWidget *, const QString &text) override { std::printf("  error: %s\n", qPrintable(text)); }
-    QString openFileName(QWidget *, const QString &, const QString &) override { return files.value(0); }
-    QStringList openFileNames(QWidget *, const QString &, const QString &) override { return files; }
-    QString saveFileName(QWidget *, const QString &, const QString &) override { return {}; }
+    QString openFileName(QWidget *, const QString &, const QString &, const QString &) override {
+        return files.value(0);
+    }
+    QStringList openFileNames(QWidget *, const QString &, const QString &, const QString &) override { return files; }
+    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
     QString directory(QWidget *, const QString &) override { return {}; }
     int execDialog(QDialog *dialog) override {
         dialog->show();
