@@ -98,7 +98,8 @@ void TestLocationMerge::refusesBadLines_data() {
     const QByteArray head = "号段,省份,城市,运营商\n1990000,北京,北京,中国电信\n";
     QTest::newRow("three fields") << head + "1990001,北京,北京\n1990002,北京\n" << 1 << 2 << 3 << QString("4 fields");
     QTest::newRow("short segment") << head + "199000,北京,北京,中国电信\n" << 1 << 1 << 3 << QString("7 digits");
-    QTest::newRow("not a mobile segment") << head + "0100000,北京,北京,中国电信\n" << 1 << 1 << 3 << QString("7 digits");
+    QTest::newRow("not a mobile segment") << head + "0100000,北京,北京,中国电信\n"
+                                          << 1 << 1 << 3 << QString("7 digits");
     QTest::newRow("header only first") << head + "号段,省份,城市,运营商\n" << 1 << 1 << 3 << QString("7 digits");
     QTest::newRow("empty city") << head + "1990001,北京,,中国电信\n" << 1 << 1 << 3 << QString("city is empty");
     QTest::newRow("segment twice") << head + "\n1990000,上海,上海,中国电信\n" << 1 << 1 << 4 << QString("line 2");
@@ -169,7 +170,8 @@ void TestLocationMerge::mergesGbkAndUtf8Files() {
     const auto db = LocationDatabase::Open(database, &error);
     QVERIFY2(db, qPrintable(error));
     QCOMPARE(db->RowCount(), 4);
-    QCOMPARE(RowText(*db->Lookup(QStringLiteral("1990000"))), (QStringList{"1990000", "内蒙古", "呼和浩特", "中国电信"}));
+    QCOMPARE(RowText(*db->Lookup(QStringLiteral("1990000"))),
+             (QStringList{"1990000", "内蒙古", "呼和浩特", "中国电信"}));
     QCOMPARE(db->Lookup(QStringLiteral("1300000"))->city, QStringLiteral("青岛"));
     QCOMPARE(db->Lookup(QStringLiteral("1380000"))->card, QStringLiteral("中国移动"));
 }
