@@ -29,6 +29,7 @@ constexpr std::array kOperations = {
     OperationOption{"--normalize", Kind::Normalize, Value::None},
     OperationOption{"--carriers", Kind::Carriers, Value::Text},
     OperationOption{"--locations", Kind::Locations, Value::Text},
+    OperationOption{"--annotate", Kind::Annotate, Value::Text},
     OperationOption{"--segments", Kind::Segments, Value::Text},
     OperationOption{"--keep-leading", Kind::KeepLeading, Value::Text},
     OperationOption{"--keep-trailing", Kind::KeepTrailing, Value::Text},
@@ -166,6 +167,7 @@ bool CheckOperationValue(const BatchStep &step, QString *error) {
     case Kind::PhoneBook:
     case Kind::Carriers:
     case Kind::Locations:
+    case Kind::Annotate:
     case Kind::Segments:
     case Kind::Export:
     case Kind::GenerateFile:

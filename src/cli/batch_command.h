@@ -20,6 +20,7 @@ struct BatchStep {
         Normalize,
         Carriers,
         Locations,
+        Annotate,
         Segments,
         KeepLeading,
         KeepTrailing,

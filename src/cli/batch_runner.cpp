@@ -11,6 +11,7 @@
 #include "workspace/group_table.h"
 #include "workspace/list_ops.h"
 #include "workspace/location_analysis.h"
+#include "workspace/location_detail.h"
 #include "workspace/normalize.h"
 #include "workspace/number_list.h"
 #include "workspace/number_remain.h"
@@ -237,6 +238,25 @@ private:
                     .arg(stats.unknown));
             return saveGroups(table, GroupFileKind::Location, step.value);
         }
+        case Kind::Annotate: {
+            const LocationDatabase *db = database();
+            if (!db) {
+                return false;
+            }
+            const SegmentDetailLookup lookup = [db](QByteArrayView segment, SegmentDetail *detail) {
+                const LocationRow *row = db->Find(segment);
+                if (row) {
+                    *detail = {row->province, row->city, row->card};
+                }
+                return row != nullptr;
+            };
+            QString error;
+            if (!WriteLocationDetail(step.value, m_list, lookup, m_plan, &error)) {
+                return fail(error);
+            }
+            say(QStringLiteral("导出归属地明细完成! %1 (%2 行 lines)").arg(step.value).arg(m_list.size()));
+            return true;
+        }
         case Kind::Segments: {
             GroupTable table;
             SplitBySegment(m_list, table);
@@ -249,8 +269,8 @@ private:
         case Kind::DropTrailing: {
             const bool keep = step.kind == Kind::KeepLeading || step.kind == Kind::KeepTrailing;
             const bool leading = step.kind == Kind::KeepLeading || step.kind == Kind::DropLeading;
-            const qint64 dropped =
-                FilterByMatch(m_list, DigitPieces(step.value), leading ? MatchSide::Leading : MatchSide::Trailing, keep);
+            const qint64 dropped = FilterByMatch(m_list, DigitPieces(step.value),
+                                                 leading ? MatchSide::Leading : MatchSide::Trailing, keep);
             say(QStringLiteral("%1%2为%3完成! 删除 %4 个号码 (removed)")
                     .arg(keep ? QStringLiteral("保留") : QStringLiteral("滤除"),
                          leading ? QStringLiteral("首数") : QStringLiteral("末数"), step.value)

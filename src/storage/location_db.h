@@ -55,6 +55,8 @@ public:
     const LocationRow *Find(QByteArrayView segment7) const;
 
     qsizetype RowCount() const { return m_rows.size(); }
+    // Every row, in table order.
+    const QList<LocationRow> &Rows() const { return m_rows; }
     QString path() const { return m_path; }
 
     // Reading the rows of `mobile` in table order; one function per kind of file. They
@@ -63,8 +65,8 @@ public:
     static bool ReadJetRows(const QString &path, QList<LocationRow> *rows, QString *error);
 
     // Writes `rows` as a new SQLite location file at `path` (table mobile, text in UTF-8,
-    // rows in the given order), replacing the file only when complete. For the data tool
-    // and for test fixtures; the program itself never writes the location database.
+    // rows in the given order), replacing the file only when complete. For the data tool,
+    // the segment-table merge and test fixtures; the program itself never writes it.
     static bool WriteSqliteFile(const QString &path, const QList<LocationRow> &rows, QString *error);
 
 private:

@@ -1,11 +1,12 @@
 #include "workspace/location_analysis_action.h"
 
-#include "widgets/prompter.h"
-#include "storage/location_db.h"
 #include "shell/main_context.h"
+#include "storage/location_db.h"
+#include "widgets/prompter.h"
 #include "workspace/frm_area.h"
 #include "workspace/workspace_page.h"
 
+#include <QCoreApplication>
 #include <QListWidget>
 
 SegmentLookup LookupIn(const LocationDatabase &database) {
@@ -16,6 +17,17 @@ SegmentLookup LookupIn(const LocationDatabase &database) {
         }
         *province = row->province;
         *city = row->city;
+        return true;
+    };
+}
+
+SegmentDetailLookup DetailLookupIn(const LocationDatabase &database) {
+    return [&database](QByteArrayView segment, SegmentDetail *detail) {
+        const LocationRow *row = database.Find(segment);
+        if (!row) {
+            return false;
+        }
+        *detail = {row->province, row->city, row->card};
         return true;
     };
 }
@@ -33,8 +45,8 @@ void RunLocationAnalysis(WorkspacePage &page) {
             // Without the database no lookup can run: the analysis ends here, as a
             // failing lookup would, and the status keeps its "正在" text.
             Popup::Error(page.ListView1->window(), page.ctx.DatabaseError.isEmpty()
-                                                  ? QStringLiteral("号码归属地数据库没有打开。")
-                                                  : page.ctx.DatabaseError);
+                                                       ? QStringLiteral("号码归属地数据库没有打开。")
+                                                       : page.ctx.DatabaseError);
             return;
         }
         unknown =
@@ -50,4 +62,34 @@ void RunLocationAnalysis(WorkspacePage &page) {
     if (page.FrmArea) {
         page.FrmArea->ShowModal();
     }
+}
+
+void RunLocationDetailExport(WorkspacePage &page) {
+    WorkspacePage::WorkspaceBusy busy(page);
+    if (!busy) {
+        return;
+    }
+    QWidget *parent = page.ListView1->window();
+    if (!page.ctx.Database) {
+        Popup::Error(parent, page.ctx.DatabaseError.isEmpty() ? QStringLiteral("号码归属地数据库没有打开。")
+                                                              : page.ctx.DatabaseError);
+        return;
+    }
+    QString path = Popup::SaveFile(parent, QCoreApplication::applicationDirPath() + QStringLiteral("/归属地明细.csv"),
+                                   QStringLiteral("归属地明细 (*.csv)"));
+    if (path.isEmpty()) {
+        return;
+    }
+    if (!path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) {
+        path += QStringLiteral(".csv");
+    }
+    page.SetStatus(QStringLiteral("正在导出归属地明细......"));
+    QString error;
+    if (!WriteLocationDetail(path, page.Numbers, DetailLookupIn(*page.ctx.Database), page.Plan(), &error,
+                             page.Progress())) {
+        Popup::Error(parent, error);
+        return;
+    }
+    page.SetStatus(QStringLiteral("导出归属地明细完成!"));
+    Popup::Info(parent, QStringLiteral("导出归属地明细完成! 共%1个号码。").arg(page.Numbers.size()));
 }

@@ -1,14 +1,23 @@
 #pragma once
 
 #include "workspace/location_analysis.h"
+#include "workspace/location_detail.h"
 
 class LocationDatabase;
 class WorkspacePage;
 
 // The location database as the analysis asks it: one in-memory probe per segment.
 SegmentLookup LookupIn(const LocationDatabase &database);
+// The same database as the per-number location table asks it: province, city and carrier.
+SegmentDetailLookup DetailLookupIn(const LocationDatabase &database);
 
 // "归属地分析" (the click of LabMagicArea): groups the number list by province and city into
 // the page's location group table, refreshes the view and shows the location result
 // dialog modally; returns when it closes.
 void RunLocationAnalysis(WorkspacePage &page);
+
+// "导出归属地明细..." (the list's context menu): asks for a file name and writes the
+// per-number location table of the list there (".csv" is added when the name has no such
+// ending), with the carrier table the page uses; the status line and a message say how
+// many lines were written.
+void RunLocationDetailExport(WorkspacePage &page);

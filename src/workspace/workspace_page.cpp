@@ -80,9 +80,12 @@ void WorkspacePage::BuildView(QWidget *panel) {
     N2->setObjectName(QStringLiteral("N2"));
     N3 = PopupMenu1->addAction(QStringLiteral("规范号码"));
     N3->setObjectName(QStringLiteral("N3"));
+    N4 = PopupMenu1->addAction(QStringLiteral("导出归属地明细..."));
+    N4->setObjectName(QStringLiteral("N4"));
     connect(N1, &QAction::triggered, this, &WorkspacePage::N1Click);
     connect(N2, &QAction::triggered, this, &WorkspacePage::N2Click);
     connect(N3, &QAction::triggered, this, &WorkspacePage::N3Click);
+    connect(N4, &QAction::triggered, this, &WorkspacePage::N4Click);
     connect(ListView1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { PopupMenu1->popup(ListView1->viewport()->mapToGlobal(pos)); });
 
@@ -264,6 +267,7 @@ void WorkspacePage::SetButtonsEnabled(bool enabled) {
     N1->setEnabled(enabled);
     N2->setEnabled(enabled);
     N3->setEnabled(enabled);
+    N4->setEnabled(enabled);
 }
 
 ProgressFn WorkspacePage::Progress() {

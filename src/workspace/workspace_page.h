@@ -127,6 +127,7 @@ private:
     void N1Click();
     void N2Click();
     void N3Click(); // "规范号码"
+    void N4Click(); // "导出归属地明细..."
     // A drop of `paths` on ListView1.
     void LoadDroppedFile(const QStringList &paths);
 
@@ -139,6 +140,7 @@ private:
     QAction *N1 = nullptr;
     QAction *N2 = nullptr;
     QAction *N3 = nullptr;
+    QAction *N4 = nullptr;
     QLabel *LabListViewReadCnt = nullptr;
     QLabel *Label17 = nullptr;
     QLineEdit *Edit11 = nullptr;

@@ -9,6 +9,7 @@
 #include "workspace/carrier.h"
 #include "workspace/frm_company.h"
 #include "workspace/list_ops.h"
+#include "workspace/location_analysis_action.h"
 #include "workspace/normalize.h"
 
 #include <QCoreApplication>
@@ -133,6 +134,10 @@ void WorkspacePage::LabMagicFilterClick() {
     ShowListPage();
     SetStatus(QStringLiteral("号码本过滤完成!"));
     Popup::Info(ListView1, QStringLiteral("号码本过滤完成!"));
+}
+
+void WorkspacePage::N4Click() {
+    RunLocationDetailExport(*this);
 }
 
 void WorkspacePage::N3Click() {

@@ -17,6 +17,7 @@
 #include "workspace/group_table.h"
 #include "workspace/list_ops.h"
 #include "workspace/location_analysis.h"
+#include "workspace/location_detail.h"
 #include "workspace/normalize.h"
 #include "workspace/number_list.h"
 #include "workspace/number_remain.h"
@@ -584,14 +585,58 @@ private Q_SLOTS:
         }
     }
 
+    // --annotate writes the per-number location table of the list as it stands at that
+    // step, with the carrier table that --plan chooses, byte for byte as the window's export.
+    void annotate_data() {
+        QTest::addColumn<bool>("current");
+        QTest::newRow("classic") << false;
+        QTest::newRow("current") << true;
+    }
+    void annotate() {
+        QFETCH(bool, current);
+        QTemporaryDir work;
+        const QString table = work.filePath("明细.csv");
+        QByteArray err;
+        QCOMPARE(run({m_list, "--plan", current ? "current" : "classic", "--normalize", "--annotate", table, "--db",
+                      m_database},
+                     nullptr, &err),
+                 0);
+
+        NumberList list = fixture();
+        NormalizeNumbers(list);
+        QString error;
+        const auto db = LocationDatabase::Open(m_database, &error);
+        QVERIFY2(db, qPrintable(error));
+        const SegmentDetailLookup lookup = [&db](QByteArrayView segment, SegmentDetail *detail) {
+            const LocationRow *row = db->Find(segment);
+            if (row) {
+                *detail = {row->province, row->city, row->card};
+            }
+            return row != nullptr;
+        };
+        const QString expected = work.filePath("expected.csv");
+        QVERIFY(WriteLocationDetail(expected, list, lookup, current ? NumberingPlan::Current : NumberingPlan::Classic,
+                                    &error));
+        const QByteArray written = ReadAll(table);
+        QCOMPARE(written, ReadAll(expected));
+        const QList<QByteArray> lines = written.split('\n');
+        QCOMPARE(lines.size(), fixture().size() + 2); // header, one line per entry, nothing after the last CR LF
+        QCOMPARE(lines[0], Gbk::encode(u"号码,省份,城市,运营商\r"));
+        QCOMPARE(lines[1], Gbk::encode(u"13800138000,北京,北京,移动\r"));
+        QCOMPARE(lines[12], current ? QByteArray("17012345678,,,\xd6\xd0\xb9\xfa\xb5\xe7\xd0\xc5\r") // 中国电信
+                                    : QByteArray("17012345678,,,\r"));
+    }
+
     void helpInBothLanguages() {
         QByteArray out;
         QCOMPARE(run({"--help"}, &out), 0);
         const QString text = QString::fromUtf8(out);
         QVERIFY(text.contains("用法: numberdesk-batch"));
         QVERIFY(text.contains("Usage: numberdesk-batch"));
-        QVERIFY(text.contains("--plan current|classic   去非手机号和运营商分析所用的号段表"));
-        QVERIFY(text.contains("--plan current|classic   carrier table of --remove-non-mobile and --carriers"));
+        QVERIFY(text.contains("--plan current|classic   去非手机号、运营商分析和归属地明细所用的号段表"));
+        QVERIFY(text.contains("--plan current|classic   carrier table of --remove-non-mobile, --carriers and"));
+        QVERIFY(text.contains("--annotate 文件          导出归属地明细"));
+        QVERIFY(text.contains("--annotate FILE          per-number location table"));
         QVERIFY(text.contains("--normalize              规范号码"));
         QVERIFY(text.contains("--normalize              rewrite hand-written numbers"));
     }

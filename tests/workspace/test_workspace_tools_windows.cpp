@@ -1,24 +1,27 @@
 #include "scripted_prompter.h"
 
-#include "storage/location_db.h"
+#include "common/gbk.h"
 #include "shell/main_context.h"
 #include "shell/platform.h"
+#include "storage/location_db.h"
+#include "widgets/mouse_up_check_box.h"
 #include "widgets/skin.h"
 #include "workspace/frm_addition.h"
 #include "workspace/frm_area.h"
 #include "workspace/frm_generate.h"
 #include "workspace/frm_number.h"
 #include "workspace/frm_remain.h"
-#include "widgets/mouse_up_check_box.h"
 #include "workspace/location_analysis_action.h"
 #include "workspace/number_remain.h"
 #include "workspace/workspace_page.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -75,6 +78,7 @@ private Q_SLOTS:
     void locationAnalysis_data();
     void locationAnalysis();
     void locationAnalysisWithoutDatabase();
+    void locationDetailFromContextMenu();
     void remainCheckBoxCoupling();
     void remainKeepAndRemove_data();
     void remainKeepAndRemove();
@@ -207,6 +211,41 @@ void TestWorkspaceToolsWindows::locationAnalysisWithoutDatabase() {
     QCOMPARE(prompter.last(), ws.ctx.DatabaseError);
     QCOMPARE(prompter.texts(QStringLiteral("dialog")), QStringList{});
     QCOMPARE(ws.Status(), QStringLiteral("正在归属地分析......"));
+}
+
+void TestWorkspaceToolsWindows::locationDetailFromContextMenu() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("param.dat"));
+    QString error;
+    QVERIFY2(LocationDatabase::WriteSqliteFile(path, {{"1380000", "北京", "北京", "中国移动"}}, &error),
+             qPrintable(error));
+    const std::unique_ptr<LocationDatabase> database = LocationDatabase::Open(path, &error);
+    QVERIFY2(database, qPrintable(error));
+
+    ScriptedPrompter prompter;
+    Workspace ws;
+    QAction *n4 = ws.page->PopupMenu1->findChild<QAction *>(QStringLiteral("N4"));
+    QVERIFY(n4);
+    QCOMPARE(n4->text(), QStringLiteral("导出归属地明细..."));
+    ws.Fill({"13800001111", "19200001111", "abc"});
+
+    // Without the database the item says why and writes nothing.
+    ws.ctx.DatabaseError = QStringLiteral("param.dat: no such file");
+    n4->trigger();
+    QCOMPARE(prompter.last(), ws.ctx.DatabaseError);
+    QCOMPARE(prompter.texts(QStringLiteral("save")), QStringList{});
+
+    ws.ctx.Database = database.get();
+    ws.page->ChkPlan->setChecked(true); // the current plan: 192 is 广电
+    prompter.fileNames.enqueue(dir.filePath(QStringLiteral("明细")));
+    n4->trigger();
+    QFile file(dir.filePath(QStringLiteral("明细.csv")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(Gbk::decode(file.readAll()), QStringLiteral("号码,省份,城市,运营商\r\n13800001111,北京,北京,中国移动\r\n"
+                                                         "19200001111,,,中国广电\r\nabc,,,\r\n"));
+    QCOMPARE(ws.Status(), QStringLiteral("导出归属地明细完成!"));
+    QCOMPARE(prompter.last(), QStringLiteral("导出归属地明细完成! 共3个号码。"));
+    QCOMPARE(ws.Entries(), (QStringList{"13800001111", "19200001111", "abc"}));
 }
 
 void TestWorkspaceToolsWindows::remainCheckBoxCoupling() {

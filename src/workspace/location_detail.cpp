@@ -1,0 +1,124 @@
+#include "workspace/location_detail.h"
+
+#include "common/gbk.h"
+#include "workspace/number_remain.h"
+
+#include <QSaveFile>
+
+#include <vector>
+
+namespace {
+
+// One CSV field: quoted when it holds a comma or a double quote (a GBK trail byte is
+// never either, so bytes are checked as they are).
+void AppendField(QByteArray &out, QByteArrayView field) {
+    if (!field.contains(',') && !field.contains('"')) {
+        out.append(field);
+        return;
+    }
+    out.append('"');
+    for (char c : field) {
+        if (c == '"') {
+            out.append('"');
+        }
+        out.append(c);
+    }
+    out.append('"');
+}
+
+// What follows the number on a segment's lines: ",province,city," and, when the row
+// names one, the carrier.
+struct SegmentPart {
+    QByteArray text;
+    bool hasCarrier = false;
+};
+
+SegmentPart PartOf(const SegmentDetail *detail) {
+    SegmentPart part;
+    part.text.append(',');
+    if (detail) {
+        AppendField(part.text, Gbk::encode(detail->province));
+        part.text.append(',');
+        AppendField(part.text, Gbk::encode(detail->city));
+        part.text.append(',');
+        // Some rows of the shipped data say "未知": that is no carrier either.
+        if (detail->carrier != QString::fromUtf8(Carrier::UnknownName)) {
+            AppendField(part.text, Gbk::encode(detail->carrier));
+            part.hasCarrier = !detail->carrier.isEmpty();
+        }
+    } else {
+        part.text.append(",,");
+    }
+    return part;
+}
+
+} // namespace
+
+bool WriteLocationDetail(const QString &path, const NumberList &list, const SegmentDetailLookup &lookup,
+                         NumberingPlan plan, QString *error, const ProgressFn &progress) {
+    QSaveFile file(path);
+    auto fail = [&](const QString &why) {
+        if (error) {
+            *error = QStringLiteral("无法写入文件 \"%1\"：%2").arg(path, why);
+        }
+        file.cancelWriting();
+        return false;
+    };
+    if (!file.open(QIODevice::WriteOnly)) {
+        return fail(file.errorString());
+    }
+
+    // Carriers by numbering plan, indexed by carrier code (0: none).
+    QByteArray planCarrier[5];
+    for (int code = 1; code <= 4; ++code) {
+        planCarrier[code] = Gbk::encode(QStringLiteral("中国") + CarrierName(code));
+    }
+
+    // Segment -> its part of the line, asked once per segment.
+    SegmentSlots slots;
+    std::vector<SegmentPart> parts(1);
+    SegmentDetail detail;
+
+    constexpr qsizetype Chunk = 1 << 20;
+    QByteArray buffer;
+    buffer.reserve(Chunk + 256);
+    buffer.append(Gbk::encode(QString::fromUtf8(LocationDetailHeader)));
+    buffer.append("\r\n");
+    const qint64 total = list.size();
+    for (qint64 i = 0; i < total; ++i) {
+        const QByteArrayView entry = list.at(i);
+        const QByteArrayView segment = SegmentOf(entry);
+        const quint64 key = SegmentKey(segment);
+        int slot = slots.find(key);
+        if (slot == 0) {
+            detail = {};
+            const bool known = lookup(segment, &detail);
+            parts.push_back(PartOf(known ? &detail : nullptr));
+            slot = static_cast<int>(parts.size() - 1);
+            slots.insert(key, slot);
+        }
+        const SegmentPart &part = parts[static_cast<size_t>(slot)];
+        AppendField(buffer, entry);
+        buffer.append(part.text);
+        if (!part.hasCarrier && entry.size() == 11 && IsAllDigits(entry)) {
+            buffer.append(planCarrier[CarrierCodeOf(entry, plan)]);
+        }
+        buffer.append("\r\n");
+        if (buffer.size() >= Chunk) {
+            if (file.write(buffer) != buffer.size()) {
+                return fail(file.errorString());
+            }
+            buffer.resize(0);
+            if (progress) {
+                progress(i + 1, total);
+            }
+        }
+    }
+    if (file.write(buffer) != buffer.size() || !file.commit()) {
+        return fail(file.errorString());
+    }
+    if (progress) {
+        progress(total, total);
+    }
+    return true;
+}
