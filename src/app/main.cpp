@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QTimer>
 #include <QTranslator>
 
 #include <unistd.h>
@@ -29,5 +30,9 @@ int main(int argc, char **argv) {
 
     ProgramBody body;
     body.FrmMain->show();
+    // A number file named on the command line (the desktop entry's "open with") goes into
+    // the workspace once the window is up.
+    const QStringList files = ProgramBody::FilesFromArguments(QApplication::arguments());
+    QTimer::singleShot(0, body.FrmMain, [&body, files] { body.OpenFiles(files); });
     return QApplication::exec();
 }

@@ -2,6 +2,8 @@
 
 #include "storage/settings.h"
 
+#include <QStringList>
+
 #include <memory>
 
 class IniFile;
@@ -32,6 +34,12 @@ public:
     ~ProgramBody();
     ProgramBody(const ProgramBody &) = delete;
     ProgramBody &operator=(const ProgramBody &) = delete;
+
+    // The number files named on a command line (the program's name first): every
+    // argument that is not an option, and everything after "--"; file: URLs become paths.
+    static QStringList FilesFromArguments(const QStringList &arguments);
+    // Shows the workspace page and imports `files` into its list, as "导   入" would.
+    void OpenFiles(const QStringList &files);
 
     TFrmMain *FrmMain = nullptr;
     std::unique_ptr<IniFile> Settings;           // config.ini beside the program

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 namespace {
@@ -44,6 +45,11 @@ QWebEngineView *WebPanel::view() {
         m_view->setObjectName(objectName().isEmpty() ? QStringLiteral("WebView")
                                                      : objectName() + QStringLiteral("View"));
         m_view->setContextMenuPolicy(Qt::NoContextMenu);
+        // A page that does not load leaves the panel empty. Chromium's own error page
+        // would show English text in the panel, and its sandboxed page process, which
+        // can open no file, would print "Fontconfig error: Cannot load default config
+        // file" while drawing it.
+        m_view->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
         layout()->addWidget(m_view);
         connect(m_view, &QWebEngineView::loadFinished, this, &WebPanel::DocumentComplete);
     }

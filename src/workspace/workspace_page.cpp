@@ -340,7 +340,19 @@ void WorkspacePage::LabMagicOpenClick() {
         return;
     }
     ShowView();
-    const QStringList files = Popup::OpenFiles(ListView1, DialogFolder(), kOpenFilter);
+    ReadFiles(Popup::OpenFiles(ListView1, DialogFolder(), kOpenFilter));
+}
+
+void WorkspacePage::ImportFiles(const QStringList &files) {
+    WorkspaceBusy busy(*this);
+    if (!busy || files.isEmpty()) {
+        return;
+    }
+    ShowView();
+    ReadFiles(files);
+}
+
+void WorkspacePage::ReadFiles(const QStringList &files) {
     if (files.isEmpty()) {
         return;
     }

@@ -130,6 +130,9 @@ private:
     void N4Click(); // "导出归属地明细..."
     // A drop of `paths` on ListView1.
     void LoadDroppedFile(const QStringList &paths);
+    // Appends the numbers of `files` to the list as "导   入" does once the files are
+    // chosen (a file named on the program's command line, or by the desktop's "open with").
+    void ImportFiles(const QStringList &files);
 
     // The shuffle's generator state comes from the clock unless a test fixes it.
     std::function<quint32()> ShuffleState;
@@ -163,6 +166,8 @@ private:
     void BuildView(QWidget *panel);
     void BuildTools(QWidget *panel);
     void ShowView();
+    // The reading part of an import, under the caller's busy state.
+    void ReadFiles(const QStringList &files);
     void SetButtonsEnabled(bool enabled);
     static void SetButtonVisible(SkinButton *button, bool visible);
 

@@ -81,6 +81,9 @@ void TestWebPanels::failedLoadRunsNoStep() {
     QTRY_COMPARE_WITH_TIMEOUT(flattened.size(), 1, 30000);
     QCOMPARE(flattened.at(0).at(0).toBool(), false);
     QCOMPARE(steps, 0);
+    // The panel stays empty: no error page of the browser's own.
+    QCOMPARE(evaluate(panel.view(), QStringLiteral("document.body ? document.body.innerText : ''")).toString(),
+             QString());
 }
 
 void TestWebPanels::mainWindowPanels() {

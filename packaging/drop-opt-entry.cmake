@@ -1,0 +1,50 @@
+# Run by CPack after it builds the .deb: takes the entry of /opt itself out of the
+# data archive, so that dpkg owns (and on removal deletes) /opt/numberdesk only.
+# The parent folder is made by the package's preinst when a system lacks it.
+foreach(deb IN LISTS CPACK_PACKAGE_FILES)
+    if(NOT deb MATCHES "\\.deb$")
+        continue()
+    endif()
+    unset(unpack)
+    unset(pack)
+    set(work "${deb}.parts")
+    file(REMOVE_RECURSE "${work}")
+    file(MAKE_DIRECTORY "${work}")
+    execute_process(COMMAND ar x "${deb}" WORKING_DIRECTORY "${work}" COMMAND_ERROR_IS_FATAL ANY)
+    file(GLOB control RELATIVE "${work}" "${work}/control.tar*")
+    file(GLOB data RELATIVE "${work}" "${work}/data.tar*")
+    if(data STREQUAL "data.tar.gz")
+        set(unpack gzip -d)
+        set(pack gzip -9 -n)
+    elseif(data STREQUAL "data.tar.xz")
+        set(unpack xz -d)
+        set(pack xz)
+    elseif(data STREQUAL "data.tar.zst")
+        set(unpack zstd -q -d --rm)
+        set(pack zstd -q --rm -19)
+    elseif(NOT data STREQUAL "data.tar")
+        message(FATAL_ERROR "${deb}: no data archive found (${data})")
+    endif()
+    if(unpack)
+        execute_process(COMMAND ${unpack} "${data}" WORKING_DIRECTORY "${work}" COMMAND_ERROR_IS_FATAL ANY)
+    endif()
+    # Unpack and pack again from the list of members without the /opt entry, in the
+    # same order, owned by root as CPack wrote them.
+    execute_process(COMMAND tar -tf data.tar WORKING_DIRECTORY "${work}" OUTPUT_VARIABLE members
+                    COMMAND_ERROR_IS_FATAL ANY)
+    string(REGEX REPLACE "(^|\n)(\\./)?opt/(\n|$)" "\\1" members "${members}")
+    file(WRITE "${work}/members" "${members}")
+    file(MAKE_DIRECTORY "${work}/tree")
+    execute_process(COMMAND tar -xpf ../data.tar WORKING_DIRECTORY "${work}/tree" COMMAND_ERROR_IS_FATAL ANY)
+    execute_process(COMMAND tar -cf ../data.tar --format=gnu --no-recursion --owner=0 --group=0 --numeric-owner
+                            -T ../members
+                    WORKING_DIRECTORY "${work}/tree" COMMAND_ERROR_IS_FATAL ANY)
+    if(pack)
+        execute_process(COMMAND ${pack} data.tar WORKING_DIRECTORY "${work}" COMMAND_ERROR_IS_FATAL ANY)
+    endif()
+    file(REMOVE "${deb}")
+    execute_process(COMMAND ar rcD "${deb}" debian-binary ${control} ${data}
+                    WORKING_DIRECTORY "${work}" COMMAND_ERROR_IS_FATAL ANY)
+    file(REMOVE_RECURSE "${work}")
+    message(STATUS "${deb}: the package owns /opt/numberdesk, not /opt")
+endforeach()
