@@ -104,8 +104,13 @@ bool SkinButton::eventFilter(QObject *watched, QEvent *event) {
     Q_UNUSED(watched);
     switch (event->type()) {
     case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
         m_pressed = true;
+        load(m_pictures.press);
+        return false;
+    case QEvent::MouseButtonDblClick:
+        // The second click of a double click is not a click of its own: a double click
+        // runs the button's action once.
+        m_pressed = false;
         load(m_pictures.press);
         return false;
     case QEvent::MouseMove: {

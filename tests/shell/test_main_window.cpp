@@ -291,6 +291,22 @@ void TestMainWindow::standardButtonPictureSequence() {
     QTest::mousePress(button->hit(), Qt::LeftButton, {}, QPoint(5, 5));
     QTest::mouseRelease(button->hit(), Qt::LeftButton, {}, QPoint(200, 200));
     QCOMPARE(clicks, 2);
+    // A double click is one click: the events a double click brings, in the order a
+    // window system delivers them.
+    auto send = [&](QEvent::Type type) {
+        const QPointF at(5, 5);
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, at, button->hit()->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(button->hit(), &event);
+    };
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonPress,
+                              QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+        send(type);
+    }
+    QCOMPARE(clicks, 3);
+    send(QEvent::MouseButtonPress);
+    send(QEvent::MouseButtonRelease);
+    QCOMPARE(clicks, 4);
 }
 
 void TestMainWindow::titleDrag() {
