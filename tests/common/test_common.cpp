@@ -1,10 +1,12 @@
 #include "common/gbk.h"
+#include "common/text_utils.h"
+#include "widgets/chinese_qt.h"
 #include "widgets/message_pump.h"
 #include "widgets/prompter.h"
-#include "common/text_utils.h"
 #include "scripted_prompter.h"
 
 #include <QElapsedTimer>
+#include <QFileIconProvider>
 #include <QTimer>
 #include <QtTest>
 
@@ -22,6 +24,7 @@ private Q_SLOTS:
     void scriptedPrompterRecordsAndAnswers();
     void strictInt_data();
     void strictInt();
+    void qtDialogsSpeakChinese();
 };
 
 void TestCommon::splitText_data() {
@@ -133,6 +136,16 @@ void TestCommon::strictInt() {
     if (ok) {
         QCOMPARE(v, value);
     }
+}
+
+// Qt's own dialog texts are Chinese whatever the machine's locale (the tests run in C.UTF-8).
+void TestCommon::qtDialogsSpeakChinese() {
+    UseChineseForQt();
+    QTemporaryDir dir;
+    QCOMPARE(QFileIconProvider().type(QFileInfo(dir.path())), QStringLiteral("文件夹"));
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "&Open"), QStringLiteral("打开(&O)"));
+    QCOMPARE(QLocale().monthName(12, QLocale::LongFormat), QStringLiteral("十二月"));
+    QLocale::setDefault(QLocale::c());
 }
 
 QTEST_MAIN(TestCommon)

@@ -1,0 +1,8 @@
+#pragma once
+
+// Qt's own dialogs (message box buttons, file dialogs, date pickers) speak Chinese
+// whatever the machine's locale: the default locale becomes zh_CN and Qt's Chinese
+// translations are installed, with the few texts Debian's translation files lack (the
+// file dialog's type column) supplied by the program. Call once, after the application
+// object exists.
+void UseChineseForQt();
