@@ -31,6 +31,11 @@ public:
     std::function<bool(const QString &segment)> GeneratorHasSegment;
     std::function<void(QString segment)> GeneratorAddSegment;
 
+    // Shows the picker modally in pick mode `mode` as a dialog of `opener`'s window, so
+    // that it stacks above that window even when the opener is itself modal (the
+    // generator) and takes the clicks. Returns the dialog's result.
+    int Pick(int mode, QWidget *opener);
+
     void GetRootNodes(QTreeWidget *extractionTree);
     void GetTreeNodesByParent(QTreeWidgetItem *pickerNode, QTreeWidgetItem *extractionNode);
     void FormShow();

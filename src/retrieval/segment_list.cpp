@@ -50,10 +50,7 @@ void SegmentList::SetCell(int row, int column, const QString &text) {
 }
 
 void SegmentList::AppendSegmentRow(const QString &text) {
-    StringGrid1->setRowCount(StringGrid1->rowCount() + 1);
-    const int row = StringGrid1->rowCount() - 2;
-    SetCell(row, 0, QString::number(row));
-    SetCell(row, 1, text);
+    StringGrid::AppendRow(StringGrid1, {text});
 }
 
 void SegmentList::LabDeleteClick() {

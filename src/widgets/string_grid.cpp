@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QTableWidget>
 
+#include <algorithm>
+
 namespace StringGrid {
 
 namespace {
@@ -66,6 +68,10 @@ void AppendRow(QTableWidget *grid, const QStringList &values) {
     }
     for (int c = 0; c < grid->columnCount(); ++c) {
         grid->setItem(row + 1, c, cellItem(QString()));
+    }
+    if (row == 1) {
+        // A string grid always has a selected row: the first data row once there is one.
+        grid->setCurrentCell(1, std::min(1, grid->columnCount() - 1));
     }
 }
 

@@ -18,7 +18,8 @@ void UsePainter(QTableWidget *grid);
 // Empties every cell below the header and sets the row count to 2.
 void Clear(QTableWidget *grid);
 // Grows the grid by one row; the row before the last receives its own row number in
-// column 0 and `values` in the columns after it.
+// column 0 and `values` in the columns after it. The first data row becomes the
+// selected (current) row.
 void AppendRow(QTableWidget *grid, const QStringList &values);
 // The text of a cell, empty when the cell holds nothing.
 QString Cell(const QTableWidget *grid, int row, int column);

@@ -192,10 +192,15 @@ void TFrmRemain::ExportInBatches() {
         Popup::Info(this, QStringLiteral("每个文件的号码数必须是大于0的整数!"));
         return;
     }
+    // "部分导出": the export stops once it has written that many files, so 0 (or less)
+    // writes none and still makes the folder.
     qint64 limit = -1;
-    if (CheckBox2->isChecked() && !ParseBatchCount(Edit3->text(), &limit)) {
-        Popup::Info(this, QStringLiteral("导出的文件数必须是大于0的整数!"));
-        return;
+    if (CheckBox2->isChecked()) {
+        if (!ParseStrictInt(Edit3->text(), &limit)) {
+            Popup::Info(this, QStringLiteral("导出的文件数必须是整数!"));
+            return;
+        }
+        limit = std::max<qint64>(0, limit);
     }
     WorkspacePage::WorkspaceBusy busy(m_page);
     if (!busy) {

@@ -21,6 +21,11 @@ bool ParseGenerateQuantity(const QString &text, qint64 *quantity) {
 
 bool TrailingMatches(QByteArrayView candidate, const QList<QByteArray> &pieces) {
     for (const QByteArray &piece : pieces) {
+        // An empty piece compares an empty window, wherever it lies: every candidate
+        // matches it, however short.
+        if (piece.isEmpty()) {
+            return true;
+        }
         // Positions 12 - length(P) .. 11 counted from 1, i.e. from index 11 - length(P);
         // a start before the text begins at its first character, and the window ends
         // where the text does.

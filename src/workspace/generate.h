@@ -26,7 +26,8 @@ bool ParseGenerateQuantity(const QString &text, qint64 *quantity);
 
 // Whether the candidate's characters at positions 12 - length(P) to 11 (from 1)
 // equal P for some piece P; the window is clipped to the candidate like a substring
-// copy, so a candidate too short for the window never matches a non-empty piece.
+// copy, so a candidate too short for the window never matches a non-empty piece
+// (and always matches an empty one).
 bool TrailingMatches(QByteArrayView candidate, const QList<QByteArray> &pieces);
 
 // Whether the decimal text of `segment` read as an integer occurs anywhere in

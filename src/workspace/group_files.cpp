@@ -24,9 +24,10 @@ QString SafeResultName(const QString &name) {
     for (const QChar ch : name) {
         safe.append((ch == QLatin1Char('/') || ch == QLatin1Char('\\') || ch.unicode() < 32) ? QLatin1Char('_') : ch);
     }
-    safe.replace(QLatin1String(".."), QLatin1String("__"));
-    if (safe == QLatin1String(".")) {
-        safe = QStringLiteral("_");
+    // "." and ".." as a whole name the folder itself or its parent; dots inside a
+    // name ("138..01") are ordinary characters.
+    if (safe == QLatin1String(".") || safe == QLatin1String("..")) {
+        safe.fill(QLatin1Char('_'));
     }
     return safe;
 }

@@ -14,8 +14,9 @@ enum class GroupFileKind { Location, Carrier, Segment };
 QString ResultFolderName(GroupFileKind kind);
 
 // Makes a group name safe as one file or folder name inside a result folder: "/"
-// becomes "_" (as the program always did), and so do "\", control characters and a
-// ".." run, so that no name from the data can leave the result folder.
+// becomes "_" (as the program always did), and so do "\" and control characters; a
+// name that is exactly "." or ".." becomes "_" or "__". Other dots stay, so no name
+// from the data can leave the result folder and "138..01" keeps its name.
 QString SafeResultName(const QString &name);
 
 // Where one group goes and how it reads in the replace question and after a

@@ -5,6 +5,7 @@
 #include "widgets/prompter.h"
 #include "common/text_utils.h"
 #include "shell/main_context.h"
+#include "shell/platform.h"
 #include "storage/ini_file.h"
 #include "storage/settings.h"
 #include "workspace/frm_addition.h"
@@ -16,7 +17,6 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGroupBox>
@@ -34,10 +34,8 @@ namespace {
 const QString kOpenFilter = QStringLiteral("号码文件 (*.txt)");
 const QString kSaveFilter = QStringLiteral("号码文件(*.txt)");
 
-// The open and save dialogs of the list start in the program's own folder.
-QString DialogFolder() {
-    return QCoreApplication::applicationDirPath();
-}
+const QString kOpenTitle = QStringLiteral("打开号码文件");
+const QString kSaveTitle = QStringLiteral("保存号码文件");
 
 } // namespace
 
@@ -285,7 +283,7 @@ void WorkspacePage::OfferSaveRemoved(const NumberList &removed) {
     if (!Popup::Ask(ListView1, QStringLiteral("成功删除%1个号码，是否保存已删除的号码？").arg(removed.size()))) {
         return;
     }
-    const QString chosen = Popup::SaveFile(ListView1, DialogFolder(), kSaveFilter);
+    const QString chosen = Popup::SaveFile(ListView1, ProgramFolder(), kSaveFilter, kSaveTitle);
     if (chosen.isEmpty()) {
         return;
     }
@@ -340,7 +338,7 @@ void WorkspacePage::LabMagicOpenClick() {
         return;
     }
     ShowView();
-    ReadFiles(Popup::OpenFiles(ListView1, DialogFolder(), kOpenFilter));
+    ReadFiles(Popup::OpenFiles(ListView1, ProgramFolder(), kOpenFilter, kOpenTitle));
 }
 
 void WorkspacePage::ImportFiles(const QStringList &files) {
@@ -424,7 +422,7 @@ void WorkspacePage::LabMagicSaveClick() {
     if (!busy) {
         return;
     }
-    const QString chosen = Popup::SaveFile(ListView1, DialogFolder(), kSaveFilter);
+    const QString chosen = Popup::SaveFile(ListView1, ProgramFolder(), kSaveFilter, kSaveTitle);
     if (chosen.isEmpty()) {
         return;
     }

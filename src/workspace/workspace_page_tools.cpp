@@ -4,6 +4,7 @@
 // handlers set the status texts, ask, and refresh the view.
 #include "workspace/workspace_page.h"
 
+#include "shell/platform.h"
 #include "widgets/message_pump.h"
 #include "widgets/prompter.h"
 #include "workspace/carrier.h"
@@ -112,8 +113,8 @@ void WorkspacePage::LabMagicFilterClick() {
     if (!busy) {
         return;
     }
-    const QStringList files =
-        Popup::OpenFiles(ListView1, QCoreApplication::applicationDirPath(), QStringLiteral("号码文件 (*.txt)"));
+    const QStringList files = Popup::OpenFiles(ListView1, ProgramFolder(), QStringLiteral("号码文件 (*.txt)"),
+                                               QStringLiteral("打开待检测号码文件"));
     if (files.isEmpty()) {
         return;
     }

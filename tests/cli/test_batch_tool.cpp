@@ -279,6 +279,15 @@ private Q_SLOTS:
         }
     }
 
+    // An empty trailing-digit list is one empty piece, which every candidate matches,
+    // also the shorter numbers of a 6-digit line.
+    void generateWithEmptyTrailingList() {
+        QByteArray out;
+        QByteArray err;
+        QCOMPARE(run({"--generate", "138001", "--quantity", "5", "--trailing=", "-o", "-"}, &out, &err), 0);
+        QCOMPARE(out, QByteArray("1380010000\r\n1380010001\r\n1380010002\r\n1380010003\r\n1380010004\r\n"));
+    }
+
     // The analyses write their group files as the result dialogs' "保   存" does; the
     // batch export as the window's export does.
     void groupFiles_data() {

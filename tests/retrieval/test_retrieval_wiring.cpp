@@ -6,13 +6,18 @@
 #include "scripted_prompter.h"
 #include "service/detail_page.h"
 #include "shell/main_window.h"
+#include "widgets/prompter.h"
 #include "widgets/skin.h"
 #include "workspace/frm_generate.h"
 #include "workspace/workspace_page.h"
 
+#include <QApplication>
+#include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTableWidget>
+#include <QTimer>
+#include <QWindow>
 #include <QtTest>
 
 // The retrieval windows as the program body joins them to the other subsystems.
@@ -22,6 +27,7 @@ private Q_SLOTS:
     void initTestCase() { SetSkinFolder(QStringLiteral(ND_SKIN_DIR)); }
     void detailGridFetchesHistory();
     void generatorPicksThroughRegionPicker();
+    void pickerOverModalGenerator();
     void publishReplyIsConfirmed();
 };
 
@@ -60,6 +66,70 @@ void TestRetrievalWiring::generatorPicksThroughRegionPicker() {
     QCOMPARE(prompter.texts(QStringLiteral("dialog")), QStringList{"FrmSection"});
     QCOMPARE(body.Workspace->FrmGenerate->MemNumber->toPlainText().trimmed(), QStringLiteral("1390200"));
     QVERIFY(body.SegmentCheck->List.Segments().isEmpty());
+}
+
+// The picker opened from the modal generator is that dialog's own window (so it is
+// stacked above it), takes clicks, and does not speak of checking; opened from the
+// segment-check page it belongs to the main window again. Real nested modal loops.
+void TestRetrievalWiring::pickerOverModalGenerator() {
+    ScriptedPrompter prompter; // answers the start-up messages only
+    ProgramBody body;
+    Popup::install(nullptr);
+    body.FrmMain->show();
+    TFrmGenerate *generator = body.Workspace->FrmGenerate;
+    TFrmSection *section = body.FrmSection;
+
+    struct Seen {
+        bool visible = false;
+        QWidget *modal = nullptr;
+        QWidget *owner = nullptr;
+        QWindow *transientParent = nullptr;
+        QString hint;
+    };
+    auto look = [section] {
+        Seen seen;
+        seen.visible = section->isVisible();
+        seen.modal = QApplication::activeModalWidget();
+        seen.owner = section->parentWidget();
+        seen.transientParent = section->windowHandle() ? section->windowHandle()->transientParent() : nullptr;
+        seen.hint = section->Label2->text();
+        return seen;
+    };
+
+    Seen fromGenerator;
+    QTimer::singleShot(0, generator, [&] {
+        QTimer::singleShot(0, section, [&] {
+            fromGenerator = look();
+            section->ListView1->addItem(QStringLiteral("1390200(广东移动)"));
+            const QPoint at = section->ListView1->visualItemRect(section->ListView1->item(0)).center();
+            QTest::mouseClick(section->ListView1->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(section->ListView1->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseClick(section->CloseButton->hit(), Qt::LeftButton);
+            section->reject(); // in case the button did not close it
+        });
+        QTest::mouseClick(generator->ButtonChoose->hit(), Qt::LeftButton);
+        generator->reject();
+    });
+    Popup::Exec(generator);
+    QVERIFY(fromGenerator.visible);
+    QCOMPARE(fromGenerator.modal, static_cast<QWidget *>(section));
+    QCOMPARE(fromGenerator.owner, static_cast<QWidget *>(generator));
+    QVERIFY(fromGenerator.transientParent);
+    QCOMPARE(fromGenerator.transientParent, generator->windowHandle());
+    QVERIFY(!fromGenerator.hint.contains(QStringLiteral("检测")));
+    QCOMPARE(generator->MemNumber->toPlainText().trimmed(), QStringLiteral("1390200"));
+    QVERIFY(body.SegmentCheck->List.Segments().isEmpty());
+
+    Seen fromCheckPage;
+    QTimer::singleShot(0, section, [&] {
+        fromCheckPage = look();
+        section->reject();
+    });
+    body.SegmentCheck->LabFuncBtn1Click();
+    QVERIFY(fromCheckPage.visible);
+    QCOMPARE(fromCheckPage.owner, static_cast<QWidget *>(body.FrmMain));
+    QCOMPARE(fromCheckPage.hint, QStringLiteral("提示：请双击需检测的号段进行选择"));
+    QCOMPARE(section->PickMode, 0);
 }
 
 void TestRetrievalWiring::publishReplyIsConfirmed() {

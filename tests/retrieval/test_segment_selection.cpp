@@ -242,6 +242,20 @@ void TestSegmentSelection::deleting() {
     RetrievalRig rig;
     SegmentList &list = rig.check->List;
     QTableWidget *grid = rig.check->StringGrid1;
+    // A string grid always has a selected row: the first one when the list is first
+    // filled, drawn yellow, and "删除所选" takes it without any click on the grid.
+    fill(rig, 2, 1390001);
+    QCOMPARE(grid->currentRow(), 1);
+    const QImage shot = grid->grab().toImage();
+    const QRect cell = grid->visualRect(grid->model()->index(1, 1));
+    QCOMPARE(shot.pixelColor(grid->viewport()->mapTo(grid, cell.topLeft() + QPoint(3, 3))), QColor(Qt::yellow));
+    QTest::mouseClick(rig.check->DeleteButton->hit(), Qt::LeftButton);
+    QCOMPARE(rig.segments(), QStringList{"1390002"});
+    list.LabDeleteAllClick();
+    fill(rig, 2, 1390001);
+    list.LabDeleteClick();
+    QCOMPARE(rig.segments(), QStringList{"1390002"});
+
     list.LabDeleteAllClick();
     QCOMPARE(grid->rowCount(), 2);
     fill(rig, 3, 1390001);

@@ -444,6 +444,7 @@ void TestAccount::selectedRowIsPainted() {
     StringGrid::Setup(&grid, {QString(), QStringLiteral("用户名"), QStringLiteral("余额")}, {30, 90, 90});
     StringGrid::AppendRow(&grid, {QStringLiteral("sub1"), QStringLiteral("1")});
     StringGrid::AppendRow(&grid, {QStringLiteral("sub2"), QStringLiteral("2")});
+    QCOMPARE(grid.currentRow(), 1); // the first data row is selected when it arrives
     grid.resize(240, 120);
     grid.show();
     grid.selectRow(2);

@@ -166,11 +166,17 @@ void TestResultDialogs::areaNamesStayInsideResultFolder_data() {
                                        << "内蒙古/兴安_盟_1.txt"
                                        << "保存内蒙古-兴安/盟完成!";
     QTest::newRow("climbing city") << "北京#../../x"
-                                   << "北京/______x_1.txt"
+                                   << "北京/.._.._x_1.txt"
                                    << "保存北京-../../x完成!";
     QTest::newRow("climbing province") << "..#a\\b"
                                        << "__/a_b_1.txt"
                                        << "保存..-a\\b完成!";
+    QTest::newRow("province of one dot") << ".#x"
+                                         << "_/x_1.txt"
+                                         << "保存.-x完成!";
+    QTest::newRow("dots inside names stay") << "a..b#138..01"
+                                            << "a..b/138..01_1.txt"
+                                            << "保存a..b-138..01完成!";
     QTest::newRow("control character") << "x#a\tb"
                                        << "x/a_b_1.txt"
                                        << "保存x-a\tb完成!";

@@ -1,6 +1,7 @@
 #include "common/gbk.h"
 #include "scripted_prompter.h"
 #include "shell/main_window.h"
+#include "shell/platform.h"
 #include "storage/ini_file.h"
 #include "storage/settings.h"
 #include "widgets/skin.h"
@@ -74,6 +75,7 @@ private Q_SLOTS:
     void importAppendsFilesAndKeepsPage();
     void dropTakesOneReadableFile();
     void saveNamesFileWithCount();
+    void fileDialogsTitlesAndFolder();
     void clearEmptiesList();
     void deleteRemovesEarliestCopy();
     void addSingleAndRange();
@@ -273,6 +275,30 @@ void TestWorkspacePage::saveNamesFileWithCount() {
     m_page->LabMagicSaveClick();
     QCOMPARE(m_prompter->texts(QStringLiteral("error")).size(), 1);
     QCOMPARE(m_page->LabListViewReadCnt->text(), QStringLiteral("正在保存......"));
+}
+
+// Every open and save dialog of the list carries its title and starts in the program
+// folder as the program resolves it, not where the program file lies.
+void TestWorkspacePage::fileDialogsTitlesAndFolder() {
+    QTemporaryDir installed;
+    SetInstallFolderForTesting(installed.path());
+    const QString folder = ProgramFolder();
+    Fill(m_page->Numbers, {"1", "1"});
+    m_page->LabMagicOpenClick();   // cancelled
+    m_page->LabMagicSaveClick();   // cancelled
+    m_prompter->answers.enqueue(true);
+    m_page->LabMagicDoubleClick(); // offers the removed copy; its save is cancelled
+    m_page->LabMagicFilterClick(); // cancelled
+    SetInstallFolderForTesting(QString());
+    QVERIFY(folder != QCoreApplication::applicationDirPath());
+    QStringList dialogs;
+    for (const ScriptedPrompter::Shown &s : m_prompter->shown) {
+        if (s.kind == QLatin1String("open") || s.kind == QLatin1String("save")) {
+            dialogs.append(s.kind + QLatin1Char('|') + s.text + QLatin1Char('|') + s.title);
+        }
+    }
+    QCOMPARE(dialogs, (QStringList{"open|" + folder + "|打开号码文件", "save|" + folder + "|保存号码文件",
+                                   "save|" + folder + "|保存号码文件", "open|" + folder + "|打开待检测号码文件"}));
 }
 
 void TestWorkspacePage::clearEmptiesList() {

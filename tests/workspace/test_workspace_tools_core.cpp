@@ -388,6 +388,9 @@ void TestWorkspaceToolsCore::generateAscending_data() {
         << QStringList{"1380000"} << qint64(0) << QString() << 0 << QStringList{} << QString();
     QTest::newRow("short line never matches a trailing piece")
         << QStringList{"138"} << qint64(10000) << "8" << 0 << QStringList{} << QString();
+    QTest::newRow("short line, trailing list ending in ; accepts all")
+        << QStringList{"138001"} << qint64(5) << ";" << 5 << QStringList{"1380010000", "1380010001"}
+        << "1380010004";
     QTest::newRow("long line: window before the last characters")
         << QStringList{"13800001"} << qint64(3) << "1" << 3 << QStringList{"138000010010", "138000010011"}
         << "138000010012";
@@ -468,6 +471,10 @@ void TestWorkspaceToolsCore::trailingWindow_data() {
                               << "8;88" << false;
     QTest::newRow("empty piece") << "13800000087"
                                  << "" << true;
+    QTest::newRow("empty piece, candidate shorter than the window") << "1380010000"
+                                                                    << "" << true;
+    QTest::newRow("empty piece after others, short candidate") << "1380010000"
+                                                               << "8;" << true;
     QTest::newRow("window past the end") << "1380008"
                                          << "8" << false;
     QTest::newRow("window before the end") << "138000010010"

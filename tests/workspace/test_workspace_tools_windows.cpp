@@ -408,21 +408,25 @@ void TestWorkspaceToolsWindows::remainBatchControls() {
 
 void TestWorkspaceToolsWindows::remainBatchExport_data() {
     QTest::addColumn<QString>("user");
-    QTest::addColumn<bool>("partial");
+    QTest::addColumn<QString>("limit"); // Edit3 with 部分导出 ticked; empty: not ticked
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QList<int>>("sizes");
 
-    QTest::newRow("all files") << "demo" << false << QStringList{"demo_1.txt", "demo_2.txt", "demo_3.txt"}
+    QTest::newRow("all files") << "demo" << QString() << QStringList{"demo_1.txt", "demo_2.txt", "demo_3.txt"}
                                << QList<int>{1000, 1000, 500};
-    QTest::newRow("部分导出 2 files") << "demo" << true << QStringList{"demo_1.txt", "demo_2.txt"}
-                                      << QList<int>{1000, 1000};
-    QTest::newRow("before login") << "" << false << QStringList{"_1.txt", "_2.txt", "_3.txt"}
+    QTest::newRow("部分导出 2 files") << "demo"
+                                      << "2" << QStringList{"demo_1.txt", "demo_2.txt"} << QList<int>{1000, 1000};
+    QTest::newRow("部分导出 0 files") << "demo"
+                                      << "0" << QStringList{} << QList<int>{};
+    QTest::newRow("部分导出 negative files") << "demo"
+                                             << "-3" << QStringList{} << QList<int>{};
+    QTest::newRow("before login") << "" << QString() << QStringList{"_1.txt", "_2.txt", "_3.txt"}
                                   << QList<int>{1000, 1000, 500};
 }
 
 void TestWorkspaceToolsWindows::remainBatchExport() {
     QFETCH(QString, user);
-    QFETCH(bool, partial);
+    QFETCH(QString, limit);
     QFETCH(QStringList, files);
     QFETCH(QList<int>, sizes);
 
@@ -434,13 +438,14 @@ void TestWorkspaceToolsWindows::remainBatchExport() {
     remain.show();
     remain.RadioButton1->click();
     remain.Edit2->setText(QStringLiteral("1000"));
-    if (partial) {
+    if (!limit.isEmpty()) {
         remain.CheckBox2->click();
-        remain.Edit3->setText(QStringLiteral("2"));
+        remain.Edit3->setText(limit);
     }
     remain.LabRemainClick();
 
     const QString folder = m_desktop + QStringLiteral("/数量分拣");
+    QVERIFY(QDir(folder).exists());
     QCOMPARE(FilesIn(folder), files);
     for (int k = 0; k < files.size(); ++k) {
         NumberList back;
@@ -461,13 +466,12 @@ void TestWorkspaceToolsWindows::remainBatchCountsBelowOneRefused_data() {
     QTest::addColumn<QString>("message");
 
     const QString perFileMessage = QStringLiteral("每个文件的号码数必须是大于0的整数!");
-    const QString filesMessage = QStringLiteral("导出的文件数必须是大于0的整数!");
+    const QString filesMessage = QStringLiteral("导出的文件数必须是整数!");
     QTest::newRow("0 per file") << "0" << false << "1" << perFileMessage;
     QTest::newRow("0 per file, 部分导出") << "0" << true << "1" << perFileMessage;
     QTest::newRow("negative per file") << "-10" << false << "1" << perFileMessage;
     QTest::newRow("not a number") << "一千" << false << "1" << perFileMessage;
-    QTest::newRow("0 files") << "1000" << true << "0" << filesMessage;
-    QTest::newRow("negative files") << "1000" << true << "-1" << filesMessage;
+    QTest::newRow("files not a number") << "1000" << true << "两" << filesMessage;
 }
 
 void TestWorkspaceToolsWindows::remainBatchCountsBelowOneRefused() {
