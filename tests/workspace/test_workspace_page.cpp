@@ -12,6 +12,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -372,6 +375,14 @@ void TestWorkspacePage::addKeyFilterDropsLetters() {
     QTest::keyClicks(add->Edit1, QStringLiteral("13a8-0 0"));
     QCOMPARE(add->Edit1->text(), QStringLiteral("13800"));
     QTest::keyClick(add->Edit1, Qt::Key_Backspace);
+    QCOMPARE(add->Edit1->text(), QStringLiteral("1380"));
+    // Pasted and input-method text pass the same check.
+    QGuiApplication::clipboard()->setText(QStringLiteral("01-2"));
+    add->Edit1->paste();
+    QCOMPARE(add->Edit1->text(), QStringLiteral("1380"));
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("０"));
+    QCoreApplication::sendEvent(add->Edit1, &commit);
     QCOMPARE(add->Edit1->text(), QStringLiteral("1380"));
 }
 
