@@ -27,6 +27,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -90,6 +91,7 @@ void WorkspacePage::BuildView(QWidget *panel) {
     const int y = 398;
     LabListViewReadCnt = MakeLabel(panel, QStringLiteral("LabListViewReadCnt"), QString(), QRect(8, y + 2, 120, 20));
     LabMagicPage = MakeLabel(panel, QStringLiteral("LabMagicPage"), QString(), QRect(128, y + 2, 110, 20));
+    m_pagerWidth = LabMagicPage->width();
     Label17 = MakeLabel(panel, QStringLiteral("Label17"), QStringLiteral("第"), QRect(240, y + 2, 14, 20));
     Edit11 = new QLineEdit(panel);
     Edit11->setObjectName(QStringLiteral("Edit11"));
@@ -234,6 +236,14 @@ void WorkspacePage::UpdatePager() {
     Edit11->setVisible(pages);
     Label18->setVisible(pages);
     LabMagicPage->setText(QStringLiteral("%1/%2 页(%3条)").arg(CurrentPage).arg(PageCount).arg(Numbers.size()));
+    // The counter of a long list is wider than its place: it grows, and "第 [page] 页"
+    // moves along behind it instead of covering the total.
+    LabMagicPage->resize(std::max(m_pagerWidth, LabMagicPage->sizeHint().width()), LabMagicPage->height());
+    int x = LabMagicPage->geometry().right() + 2;
+    for (QWidget *w : {static_cast<QWidget *>(Label17), static_cast<QWidget *>(Edit11), static_cast<QWidget *>(Label18)}) {
+        w->move(x, w->y());
+        x += w->width() + 2;
+    }
 }
 
 bool WorkspacePage::BeginBusy() {

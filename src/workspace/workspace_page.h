@@ -171,5 +171,6 @@ private:
     void SetButtonsEnabled(bool enabled);
     static void SetButtonVisible(SkinButton *button, bool visible);
 
+    int m_pagerWidth = 0; // the place of LabMagicPage; longer counters widen it
     bool m_busy = false;
 };

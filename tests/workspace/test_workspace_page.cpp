@@ -121,6 +121,7 @@ void TestWorkspacePage::pager_data() {
     QTest::newRow("second of two") << 139 << 1 << "2/2 页(139条)" << 1 << true << false;
     QTest::newRow("next stops at the last") << 139 << 3 << "2/2 页(139条)" << 1 << true << false;
     QTest::newRow("middle page") << 600 << 1 << "2/5 页(600条)" << 138 << true << true;
+    QTest::newRow("a million") << 1000000 << 0 << "1/7247 页(1000000条)" << 138 << false << true;
 }
 
 void TestWorkspacePage::pager() {
@@ -139,6 +140,10 @@ void TestWorkspacePage::pager() {
     QTEST(Visible(*m_page, "MagicNext"), "next");
     QCOMPARE(Visible(*m_page, "MagicGo"), count > 0);
     QCOMPARE(m_page->Edit11->isVisibleTo(m_page->ListView1->parentWidget()), count > 0);
+    // The counter shows whole, and "第 [page] 页" follows it without covering it.
+    QVERIFY(m_page->LabMagicPage->width() >= m_page->LabMagicPage->sizeHint().width());
+    QVERIFY(m_page->Label17->x() > m_page->LabMagicPage->geometry().right());
+    QVERIFY(m_page->Edit11->x() > m_page->Label17->geometry().right());
     if (count > 0) {
         const qint64 first = (m_page->CurrentPage - 1) * 138;
         QCOMPARE(m_page->ListView1->item(0)->text(), QString::number(13800000000LL + first));
