@@ -23,6 +23,14 @@ QTableWidgetItem *cellItem(const QString &text) {
     return item;
 }
 
+// Widens `column` so that `text` shows whole; the widths Setup gave are the minimums.
+void FitText(QTableWidget *grid, int column, const QString &text) {
+    const int needed = grid->fontMetrics().horizontalAdvance(text) + 10;
+    if (needed > grid->columnWidth(column)) {
+        grid->setColumnWidth(column, needed);
+    }
+}
+
 } // namespace
 
 void Setup(QTableWidget *grid, const QStringList &headers, const QList<int> &widths) {
@@ -41,6 +49,7 @@ void Setup(QTableWidget *grid, const QStringList &headers, const QList<int> &wid
     grid->setRowCount(1);
     for (int c = 0; c < grid->columnCount(); ++c) {
         grid->setItem(0, c, headerItem(c < headers.size() ? headers.at(c) : QString()));
+        FitText(grid, c, grid->item(0, c)->text());
     }
     Clear(grid);
 }
@@ -63,8 +72,11 @@ void AppendRow(QTableWidget *grid, const QStringList &values) {
     const int row = grid->rowCount() - 1; // the empty row at the end receives the values
     grid->setRowCount(row + 2);
     grid->setItem(row, 0, cellItem(QString::number(row)));
+    FitText(grid, 0, QString::number(row));
     for (int c = 1; c < grid->columnCount(); ++c) {
-        grid->setItem(row, c, cellItem(c - 1 < values.size() ? values.at(c - 1) : QString()));
+        const QString text = c - 1 < values.size() ? values.at(c - 1) : QString();
+        grid->setItem(row, c, cellItem(text));
+        FitText(grid, c, text);
     }
     for (int c = 0; c < grid->columnCount(); ++c) {
         grid->setItem(row + 1, c, cellItem(QString()));

@@ -11,7 +11,9 @@ class QTableWidget;
 namespace StringGrid {
 
 // Sets the column count, the header row (row 0) and the column widths, and leaves the
-// grid empty (header plus one empty row). Whole-row selection, one row at a time.
+// grid empty (header plus one empty row). Whole-row selection, one row at a time. The
+// widths are minimums: a column widens when a header or a row appended by AppendRow
+// needs more to show whole.
 void Setup(QTableWidget *grid, const QStringList &headers, const QList<int> &widths);
 // Paints the grid's cells with StringGridDrawCell.
 void UsePainter(QTableWidget *grid);

@@ -47,6 +47,7 @@ private Q_SLOTS:
     void digitsOnly_data();
     void digitsOnly();
     void selectedRowIsPainted();
+    void gridCellsShowWhole();
     void commaInTypedFieldIsRefused();
 };
 
@@ -437,6 +438,29 @@ void TestAccount::digitsOnly() {
     QCOMPARE(edit->text(), QStringLiteral("19245"));
     commit(QStringLiteral("6"));
     QCOMPARE(edit->text(), QStringLiteral("192456"));
+}
+
+// The consumption-detail grid keeps its column widths as minimums and widens a column whose
+// header or values need more.
+void TestAccount::gridCellsShowWhole() {
+    QTableWidget grid;
+    const QList<int> widths{30, 120, 90, 90, 90, 90, 120};
+    StringGrid::Setup(&grid,
+                      {QString(), QStringLiteral("用户名"), QStringLiteral("消费对象"), QStringLiteral("消费类型"),
+                       QStringLiteral("消费金额"), QStringLiteral("余额"), QStringLiteral("消费时间")},
+                      widths);
+    StringGrid::AppendRow(&grid, {QStringLiteral("demo"), QStringLiteral("广东省深圳市南山区号段检测结果"),
+                                  QStringLiteral("号段检测"), QStringLiteral("800"), QStringLiteral("4993196"),
+                                  QStringLiteral("2011-12-31 23:59:59")});
+    for (int row = 0; row < grid.rowCount(); ++row) {
+        for (int c = 0; c < grid.columnCount(); ++c) {
+            const QString text = StringGrid::Cell(&grid, row, c);
+            QVERIFY2(grid.fontMetrics().horizontalAdvance(text) < grid.columnWidth(c), qPrintable(text));
+        }
+    }
+    for (int c = 0; c < grid.columnCount(); ++c) {
+        QVERIFY(grid.columnWidth(c) >= widths.at(c));
+    }
 }
 
 void TestAccount::selectedRowIsPainted() {
