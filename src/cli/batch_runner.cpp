@@ -12,6 +12,7 @@
 #include "workspace/list_ops.h"
 #include "workspace/location_analysis.h"
 #include "workspace/location_detail.h"
+#include "workspace/location_lookup.h"
 #include "workspace/normalize.h"
 #include "workspace/number_list.h"
 #include "workspace/number_remain.h"
@@ -220,18 +221,7 @@ private:
                 return false;
             }
             GroupTable table;
-            const LocationAnalysisStats stats = AnalyseLocations(
-                m_list,
-                [db](QByteArrayView segment, QString *province, QString *city) {
-                    const LocationRow *row = db->Find(segment);
-                    if (!row) {
-                        return false;
-                    }
-                    *province = row->province;
-                    *city = row->city;
-                    return true;
-                },
-                table);
+            const LocationAnalysisStats stats = AnalyseLocations(m_list, LookupIn(*db), table);
             say(QStringLiteral("归属地分析完成! %1 组 (groups), 其中 %2 个号码无归属地, 归入 未知/未知 "
                                "(without known location, in 未知/未知)")
                     .arg(table.groupCount())
@@ -243,15 +233,8 @@ private:
             if (!db) {
                 return false;
             }
-            const SegmentDetailLookup lookup = [db](QByteArrayView segment, SegmentDetail *detail) {
-                const LocationRow *row = db->Find(segment);
-                if (row) {
-                    *detail = {row->province, row->city, row->card};
-                }
-                return row != nullptr;
-            };
             QString error;
-            if (!WriteLocationDetail(step.value, m_list, lookup, m_plan, &error)) {
+            if (!WriteLocationDetail(step.value, m_list, DetailLookupIn(*db), m_plan, &error)) {
                 return fail(error);
             }
             say(QStringLiteral("导出归属地明细完成! %1 (%2 行 lines)").arg(step.value).arg(m_list.size()));

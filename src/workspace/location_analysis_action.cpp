@@ -4,33 +4,11 @@
 #include "storage/location_db.h"
 #include "widgets/prompter.h"
 #include "workspace/frm_area.h"
+#include "workspace/location_lookup.h"
 #include "workspace/workspace_page.h"
 
 #include <QCoreApplication>
 #include <QListWidget>
-
-SegmentLookup LookupIn(const LocationDatabase &database) {
-    return [&database](QByteArrayView segment, QString *province, QString *city) {
-        const LocationRow *row = database.Find(segment);
-        if (!row) {
-            return false;
-        }
-        *province = row->province;
-        *city = row->city;
-        return true;
-    };
-}
-
-SegmentDetailLookup DetailLookupIn(const LocationDatabase &database) {
-    return [&database](QByteArrayView segment, SegmentDetail *detail) {
-        const LocationRow *row = database.Find(segment);
-        if (!row) {
-            return false;
-        }
-        *detail = {row->province, row->city, row->card};
-        return true;
-    };
-}
 
 void RunLocationAnalysis(WorkspacePage &page) {
     qint64 unknown = 0;

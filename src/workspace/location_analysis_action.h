@@ -1,15 +1,6 @@
 #pragma once
 
-#include "workspace/location_analysis.h"
-#include "workspace/location_detail.h"
-
-class LocationDatabase;
 class WorkspacePage;
-
-// The location database as the analysis asks it: one in-memory probe per segment.
-SegmentLookup LookupIn(const LocationDatabase &database);
-// The same database as the per-number location table asks it: province, city and carrier.
-SegmentDetailLookup DetailLookupIn(const LocationDatabase &database);
 
 // "归属地分析" (the click of LabMagicArea): groups the number list by province and city into
 // the page's location group table, refreshes the view and shows the location result
