@@ -143,6 +143,9 @@ else
     echo "locations        skipped: no param.dat (build the location-db target or set ND_PARAM_DAT)"
     echo "| locations | \`sort -u\` | skipped: no param.dat | ≤ 0.3x | | | | |" >>"$TABLE"
 fi
+# Number clean-up rewrites every entry in one pass; shown for information beside the
+# one-pass text rewrite of sed.
+row normalize - "$BATCH -q $L --normalize -o $WORK/out.txt" "sed -E 's/[^0-9]//g' $L >$WORK/out.txt" "sed, one pass"
 # The segment split writes one file per segment (some 300 000 here); shown for
 # information, the file system's cost of that many files dominates it.
 row segments - "$BATCH -q $L --segments $WORK" "sort -u $L -o $WORK/out.txt" "sort -u"
