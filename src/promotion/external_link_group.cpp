@@ -1,10 +1,10 @@
 #include "promotion/external_link_group.h"
 
-#include "widgets/prompter.h"
 #include "promotion/promotion_rules.h"
-#include "storage/ini_file.h"
 #include "shell/main_context.h"
 #include "shell/platform.h"
+#include "storage/ini_file.h"
+#include "widgets/prompter.h"
 #include "widgets/skin.h"
 
 #include <QLabel>

@@ -1,11 +1,11 @@
 #include "promotion/frm_advert_main.h"
 
 #include "common/ftp_client.h"
+#include "promotion/promotion_rules.h"
+#include "shell/main_context.h"
+#include "storage/location_db.h"
 #include "widgets/message_pump.h"
 #include "widgets/prompter.h"
-#include "promotion/promotion_rules.h"
-#include "storage/location_db.h"
-#include "shell/main_context.h"
 #include "widgets/skin.h"
 
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "promotion/frm_qq.h"
 
-#include "widgets/prompter.h"
 #include "promotion/promotion_rules.h"
+#include "widgets/prompter.h"
 #include "widgets/skin.h"
 
 #include <QDesktopServices>

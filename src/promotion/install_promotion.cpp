@@ -1,6 +1,5 @@
 #include "promotion/install_promotion.h"
 
-#include "widgets/prompter.h"
 #include "promotion/external_link_group.h"
 #include "promotion/frm_advert_main.h"
 #include "promotion/frm_help.h"
@@ -8,6 +7,7 @@
 #include "promotion/promotion_panel.h"
 #include "shell/main_window.h"
 #include "storage/settings.h"
+#include "widgets/prompter.h"
 
 #include <memory>
 

@@ -2,12 +2,12 @@
 
 #include "shell/main_window.h"
 
-#include "widgets/prompter.h"
 #include "common/web_panel.h"
 #include "promotion/external_link_group.h"
 #include "promotion/promotion_rules.h"
 #include "shell/main_context.h"
 #include "shell/platform.h"
+#include "widgets/prompter.h"
 #include "widgets/skin.h"
 
 #include <QAction>

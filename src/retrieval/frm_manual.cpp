@@ -1,10 +1,10 @@
 #include "retrieval/frm_manual.h"
 
 #include "common/gbk.h"
-#include "widgets/prompter.h"
 #include "retrieval/page_helpers.h"
 #include "retrieval/retrieval_rules.h"
 #include "retrieval/segment_list.h"
+#include "widgets/prompter.h"
 #include "widgets/skin.h"
 
 #include <QFile>

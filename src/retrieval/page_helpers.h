@@ -1,7 +1,7 @@
 #pragma once
 
-#include "widgets/prompter.h"
 #include "shell/main_context.h"
+#include "widgets/prompter.h"
 
 #include <QLineEdit>
 #include <QProgressBar>

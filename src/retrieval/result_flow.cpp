@@ -1,6 +1,5 @@
 #include "retrieval/result_flow.h"
 
-#include "widgets/prompter.h"
 #include "common/text_utils.h"
 #include "retrieval/extraction_page.h"
 #include "retrieval/page_helpers.h"
@@ -9,6 +8,7 @@
 #include "service/protocol.h"
 #include "service/service_link.h"
 #include "shell/main_context.h"
+#include "widgets/prompter.h"
 #include "widgets/skin.h"
 
 #include <QComboBox>

@@ -1,16 +1,16 @@
 #include "service/account_page.h"
 
-#include "widgets/prompter.h"
 #include "common/text_utils.h"
 #include "service/detail_page.h"
-#include "widgets/digits_only.h"
 #include "service/form_parts.h"
 #include "service/frm_set_param.h"
 #include "service/protocol.h"
 #include "service/service_link.h"
-#include "widgets/string_grid.h"
 #include "shell/main_context.h"
+#include "widgets/digits_only.h"
+#include "widgets/prompter.h"
 #include "widgets/skin.h"
+#include "widgets/string_grid.h"
 
 #include <QComboBox>
 #include <QGroupBox>

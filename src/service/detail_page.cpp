@@ -1,14 +1,14 @@
 #include "service/detail_page.h"
 
 #include "common/print_grid.h"
-#include "widgets/prompter.h"
-#include "widgets/digits_only.h"
 #include "service/form_parts.h"
 #include "service/protocol.h"
 #include "service/service_link.h"
-#include "widgets/string_grid.h"
 #include "shell/main_context.h"
+#include "widgets/digits_only.h"
+#include "widgets/prompter.h"
 #include "widgets/skin.h"
+#include "widgets/string_grid.h"
 
 #include <QCheckBox>
 #include <QDate>

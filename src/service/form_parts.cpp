@@ -1,7 +1,7 @@
 #include "service/form_parts.h"
 
-#include "widgets/prompter.h"
 #include "service/email_domains.h"
+#include "widgets/prompter.h"
 #include "widgets/skin.h"
 
 #include <QComboBox>

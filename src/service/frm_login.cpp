@@ -1,6 +1,5 @@
 #include "service/frm_login.h"
 
-#include "widgets/prompter.h"
 #include "common/text_utils.h"
 #include "common/web_panel.h"
 #include "service/email_domains.h"
@@ -9,9 +8,10 @@
 #include "service/protocol.h"
 #include "service/service_link.h"
 #include "service/verification_code.h"
-#include "storage/ini_file.h"
 #include "shell/main_context.h"
+#include "storage/ini_file.h"
 #include "storage/settings.h"
+#include "widgets/prompter.h"
 #include "widgets/skin.h"
 
 #include <QDateTime>

@@ -1,13 +1,13 @@
 #include "service/frm_reg.h"
 
-#include "widgets/prompter.h"
 #include "service/form_parts.h"
 #include "service/frm_login.h"
 #include "service/protocol.h"
 #include "service/service_link.h"
-#include "storage/ini_file.h"
 #include "shell/main_context.h"
+#include "storage/ini_file.h"
 #include "storage/settings.h"
+#include "widgets/prompter.h"
 #include "widgets/skin.h"
 
 #include <QComboBox>

@@ -1,11 +1,11 @@
 #include "service/frm_set_param.h"
 
-#include "widgets/prompter.h"
 #include "service/email_domains.h"
 #include "service/form_parts.h"
 #include "service/protocol.h"
 #include "service/service_link.h"
 #include "shell/main_context.h"
+#include "widgets/prompter.h"
 #include "widgets/skin.h"
 
 #include <QComboBox>

@@ -1,6 +1,5 @@
 #include "service/install_service.h"
 
-#include "widgets/prompter.h"
 #include "service/account_page.h"
 #include "service/detail_page.h"
 #include "service/frm_login.h"
@@ -9,6 +8,7 @@
 #include "service/protocol.h"
 #include "service/service_link.h"
 #include "shell/main_window.h"
+#include "widgets/prompter.h"
 
 #include <QLabel>
 

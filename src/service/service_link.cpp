@@ -1,8 +1,8 @@
 #include "service/service_link.h"
 
 #include "common/gbk.h"
-#include "widgets/prompter.h"
 #include "service/protocol.h"
+#include "widgets/prompter.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -39,7 +39,7 @@ public:
     LocationDatabase *Database = nullptr;
     QString DatabaseError; // why the location database is not open, when it is not
 
-    // Hooks into windows of other subsystems; empty until the program body wires them.
+    // Asks of the frame answered by another subsystem; each install function sets its own.
     std::function<void()> ShowLogin;        // the login dialog, modal
     std::function<void()> ShowRegister;     // the sign-up dialog, modal
     std::function<void()> OpenAdvertAdmin;  // a new advert administration window, modal

@@ -1,8 +1,8 @@
 #include "shell/main_window.h"
 
-#include "widgets/prompter.h"
 #include "shell/platform.h"
 #include "shell/splash.h"
+#include "widgets/prompter.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,10 +1,10 @@
 #include "workspace/frm_addition.h"
 
 #include "common/gbk.h"
+#include "widgets/mouse_up_check_box.h"
 #include "widgets/prompter.h"
 #include "widgets/skin.h"
 #include "workspace/affix.h"
-#include "widgets/mouse_up_check_box.h"
 #include "workspace/workspace_page.h"
 
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "workspace/frm_area.h"
 
-#include "widgets/prompter.h"
 #include "common/text_utils.h"
+#include "widgets/prompter.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #include "workspace/frm_company.h"
 
-#include "widgets/prompter.h"
 #include "common/text_utils.h"
+#include "widgets/prompter.h"
 #include "workspace/carrier.h"
 
 #include <QLabel>

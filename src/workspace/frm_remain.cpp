@@ -1,11 +1,11 @@
 #include "workspace/frm_remain.h"
 
-#include "widgets/prompter.h"
 #include "shell/main_context.h"
 #include "shell/platform.h"
+#include "widgets/mouse_up_check_box.h"
+#include "widgets/prompter.h"
 #include "widgets/skin.h"
 #include "workspace/frm_number.h"
-#include "widgets/mouse_up_check_box.h"
 #include "workspace/number_remain.h"
 #include "workspace/workspace_page.h"
 

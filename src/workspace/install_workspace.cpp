@@ -1,7 +1,7 @@
 #include "workspace/install_workspace.h"
 
-#include "storage/location_db.h"
 #include "shell/main_window.h"
+#include "storage/location_db.h"
 #include "workspace/frm_addition.h"
 #include "workspace/frm_area.h"
 #include "workspace/frm_company.h"

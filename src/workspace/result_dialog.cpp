@@ -1,8 +1,8 @@
 #include "workspace/result_dialog.h"
 
-#include "widgets/prompter.h"
 #include "common/text_utils.h"
 #include "shell/platform.h"
+#include "widgets/prompter.h"
 #include "widgets/string_grid.h"
 
 #include <QCheckBox>

@@ -1,9 +1,9 @@
 #include "common/gbk.h"
 #include "common/text_utils.h"
+#include "scripted_prompter.h"
 #include "widgets/chinese_qt.h"
 #include "widgets/message_pump.h"
 #include "widgets/prompter.h"
-#include "scripted_prompter.h"
 
 #include <QElapsedTimer>
 #include <QFileIconProvider>

@@ -1,8 +1,8 @@
 #include "local_ftp_server.h"
 #include "promotion/frm_advert_main.h"
 #include "scripted_prompter.h"
-#include "storage/location_db.h"
 #include "shell/main_context.h"
+#include "storage/location_db.h"
 
 #include <QLineEdit>
 #include <QListWidget>

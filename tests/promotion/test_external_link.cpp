@@ -1,8 +1,8 @@
 #include "promotion/external_link_group.h"
 #include "promotion/promotion_panel.h"
 #include "scripted_prompter.h"
-#include "storage/ini_file.h"
 #include "shell/main_window.h"
+#include "storage/ini_file.h"
 #include "storage/settings.h"
 #include "widgets/skin.h"
 

@@ -16,8 +16,8 @@
 #include "service/detail_page.h"
 #include "service/install_service.h"
 #include "service/service_link.h"
-#include "storage/location_db.h"
 #include "shell/main_window.h"
+#include "storage/location_db.h"
 #include "widgets/skin.h"
 
 #include <QFile>

@@ -13,8 +13,8 @@
 #include "service/frm_set_param.h"
 #include "service/install_service.h"
 #include "service/service_link.h"
-#include "storage/ini_file.h"
 #include "shell/main_window.h"
+#include "storage/ini_file.h"
 #include "widgets/skin.h"
 
 #include <QLineEdit>

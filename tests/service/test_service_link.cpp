@@ -1,7 +1,7 @@
 #include "common/gbk.h"
 #include "scripted_prompter.h"
-#include "service/protocol.h"
 #include "service/install_service.h"
+#include "service/protocol.h"
 #include "service/service_link.h"
 #include "shell/main_window.h"
 #include "widgets/skin.h"

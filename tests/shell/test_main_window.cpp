@@ -1,8 +1,8 @@
-#include "widgets/prompter.h"
 #include "scripted_prompter.h"
 #include "shell/main_window.h"
 #include "shell/platform.h"
 #include "shell/splash.h"
+#include "widgets/prompter.h"
 #include "widgets/skin.h"
 
 #include <QDialog>

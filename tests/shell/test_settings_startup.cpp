@@ -4,8 +4,8 @@
 // program body and prints what start-up made of the files.
 #include "app/program_body.h"
 #include "scripted_prompter.h"
-#include "storage/location_db.h"
 #include "shell/main_window.h"
+#include "storage/location_db.h"
 #include "widgets/skin.h"
 
 #include <QApplication>

@@ -4,12 +4,12 @@
 // Usage: numberdesk-screenshots OUTPUT_DIR [ACCOUNT PASSWORD]
 
 #include "app/program_body.h"
-#include "widgets/message_pump.h"
-#include "widgets/prompter.h"
 #include "retrieval/frm_section.h"
 #include "retrieval/segment_check_page.h"
 #include "service/frm_login.h"
 #include "shell/main_window.h"
+#include "widgets/message_pump.h"
+#include "widgets/prompter.h"
 #include "workspace/workspace_page.h"
 
 #include <QApplication>
