@@ -120,10 +120,19 @@ void TFrmAddition::AddOrDelete(bool add) {
         m_page.SetStatus(QStringLiteral("正在") + what + QStringLiteral("......"));
         const AffixSide side = FirstRadio->isChecked() ? AffixSide::Front : AffixSide::End;
         const QByteArray bytes = Gbk::encode(text);
-        if (add) {
-            AddAffix(m_page.Numbers, side, bytes, m_page.Progress());
-        } else {
-            DeleteAffix(m_page.Numbers, side, bytes, m_page.Progress());
+        if (m_page.ChangeList(
+                what,
+                [&](NumberList &list, const ProgressFn &progress) {
+                    if (add) {
+                        AddAffix(list, side, bytes, progress);
+                    } else {
+                        DeleteAffix(list, side, bytes, progress);
+                    }
+                },
+                WorkspacePage::StartFrom::Copy, this) == WorkspacePage::Outcome::Cancelled) {
+            m_page.ShowListPage();
+            reject();
+            return;
         }
     }
     m_page.ShowListPage();
@@ -142,7 +151,15 @@ void TFrmAddition::KeepFirstCharacters() {
     }
     const QString n = ComboBox1->currentText();
     m_page.SetStatus(QStringLiteral("正在保留前") + n + QStringLiteral("位......"));
-    KeepFirst(m_page.Numbers, n.toLongLong(), m_page.Progress());
+    const qint64 count = n.toLongLong();
+    if (m_page.ChangeList(
+            QStringLiteral("保留前") + n + QStringLiteral("位"),
+            [count](NumberList &list, const ProgressFn &progress) { KeepFirst(list, count, progress); },
+            WorkspacePage::StartFrom::Copy, this) == WorkspacePage::Outcome::Cancelled) {
+        m_page.ShowListPage();
+        reject();
+        return;
+    }
     m_page.ShowListPage();
     const QString done = QStringLiteral("保留前") + n + QStringLiteral("位完成!");
     m_page.SetStatus(done);

@@ -107,7 +107,15 @@ void TFrmGenerate::LabGenerateClick() {
         options.trailing = DigitPieces(EdtLast->text());
     }
     options.start = static_cast<quint64>(QDateTime::currentMSecsSinceEpoch());
-    GenerateNumbers(memo.split(QLatin1Char('\n')), options, m_page.Numbers, m_page.Progress());
+    const QStringList segments = memo.split(QLatin1Char('\n'));
+    if (m_page.ChangeList(
+            QStringLiteral("生成号码"),
+            [&](NumberList &list, const ProgressFn &progress) { GenerateNumbers(segments, options, list, progress); },
+            WorkspacePage::StartFrom::Empty, this) == WorkspacePage::Outcome::Cancelled) {
+        m_page.ShowListPage();
+        reject();
+        return;
+    }
     m_page.ShowListPage();
     accept();
 }

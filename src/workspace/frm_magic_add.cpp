@@ -3,7 +3,6 @@
 #include "common/gbk.h"
 #include "common/text_utils.h"
 #include "widgets/digits_only.h"
-#include "widgets/message_pump.h"
 #include "widgets/prompter.h"
 #include "workspace/workspace_page.h"
 
@@ -69,7 +68,9 @@ void TFrmMagicAdd::LabAddClick() {
         return;
     }
     if (!range) {
-        m_page.Numbers.append(Gbk::encode(first));
+        const QByteArray number = Gbk::encode(first);
+        m_page.ChangeList(QStringLiteral("增加号码"),
+                          [&number](NumberList &list, const ProgressFn &) { list.append(number); });
         m_page.ShowListPage();
         return;
     }
@@ -87,18 +88,19 @@ void TFrmMagicAdd::LabAddClick() {
             Popup::Info(this, QStringLiteral("区间号码过多，每次最多添加%1个号码!").arg(MaxRangeEntries));
             return;
         }
-        m_page.Numbers.reserve(segments * endings, segments * endings * 11);
-        MessagePump pump;
-        char text[32];
-        for (qint64 s = a; s <= b; ++s) {
-            for (qint64 t = d; t <= e; ++t) {
-                // The segment is written as an integer: a leading zero is lost.
-                const int n = std::snprintf(text, sizeof text, "%lld%04lld", static_cast<long long>(s),
-                                            static_cast<long long>(t));
-                m_page.Numbers.append(QByteArrayView(text, n));
-                pump.tick();
+        m_page.ChangeList(QStringLiteral("增加号码"), [&](NumberList &list, const ProgressFn &progress) {
+            list.reserve(segments * endings, segments * endings * 11);
+            char text[32];
+            for (qint64 s = a; s <= b; ++s) {
+                for (qint64 t = d; t <= e; ++t) {
+                    // The segment is written as an integer: a leading zero is lost.
+                    const int n = std::snprintf(text, sizeof text, "%lld%04lld", static_cast<long long>(s),
+                                                static_cast<long long>(t));
+                    list.append(QByteArrayView(text, n));
+                }
+                progress(s - a + 1, segments);
             }
-        }
+        });
     }
     m_page.ShowListPage();
 }

@@ -161,7 +161,15 @@ void TFrmRemain::KeepOrRemove(bool keep) {
     const QList<QByteArray> pieces = DigitPieces(text);
     m_page.CurrentPage = 0;
     m_page.SetStatus(QStringLiteral("正在") + what + QStringLiteral("......"));
-    FilterByMatch(m_page.Numbers, pieces, trailing ? MatchSide::Trailing : MatchSide::Leading, keep, m_page.Progress());
+    const MatchSide side = trailing ? MatchSide::Trailing : MatchSide::Leading;
+    if (m_page.ChangeList(
+            what,
+            [&](NumberList &list, const ProgressFn &progress) { FilterByMatch(list, pieces, side, keep, progress); },
+            WorkspacePage::StartFrom::Copy, this) == WorkspacePage::Outcome::Cancelled) {
+        m_page.ShowListPage();
+        reject();
+        return;
+    }
     m_page.ShowListPage();
     const QString done = what + QStringLiteral("完成!");
     m_page.SetStatus(done);
@@ -176,7 +184,12 @@ void TFrmRemain::SplitBySegments() {
             return;
         }
         m_page.SetStatus(QStringLiteral("正在号码分割......"));
-        SplitBySegment(m_page.Numbers, m_page.SegmentGroups, m_page.Progress());
+        if (m_page.RunOffThread(QStringLiteral("号码分割"), [this](const ProgressFn &progress) {
+                SplitBySegment(m_page.Numbers, m_page.SegmentGroups, progress);
+            }) == WorkspacePage::Outcome::Cancelled) {
+            m_page.SegmentGroups.clear();
+            return;
+        }
         m_page.ShowListPage();
         m_page.SetStatus(QStringLiteral("号码分割完成!"));
     }

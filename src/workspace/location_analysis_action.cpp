@@ -27,8 +27,13 @@ void RunLocationAnalysis(WorkspacePage &page) {
                                                        : page.ctx.DatabaseError);
             return;
         }
-        unknown =
-            AnalyseLocations(page.Numbers, LookupIn(*page.ctx.Database), page.LocationGroups, page.Progress()).unknown;
+        const LocationDatabase &database = *page.ctx.Database;
+        if (page.RunOffThread(QStringLiteral("归属地分析"), [&](const ProgressFn &progress) {
+                unknown = AnalyseLocations(page.Numbers, LookupIn(database), page.LocationGroups, progress).unknown;
+            }) == WorkspacePage::Outcome::Cancelled) {
+            page.LocationGroups.clear();
+            return;
+        }
         page.ShowListPage();
         page.SetStatus(QStringLiteral("归属地分析完成!"));
     }
@@ -63,8 +68,15 @@ void RunLocationDetailExport(WorkspacePage &page) {
     }
     page.SetStatus(QStringLiteral("正在导出归属地明细......"));
     QString error;
-    if (!WriteLocationDetail(path, page.Numbers, DetailLookupIn(*page.ctx.Database), page.Plan(), &error,
-                             page.Progress())) {
+    bool written = false;
+    const LocationDatabase &database = *page.ctx.Database;
+    const NumberingPlan plan = page.Plan();
+    if (page.RunOffThread(QStringLiteral("导出归属地明细"), [&](const ProgressFn &progress) {
+            written = WriteLocationDetail(path, page.Numbers, DetailLookupIn(database), plan, &error, progress);
+        }) == WorkspacePage::Outcome::Cancelled) {
+        return;
+    }
+    if (!written) {
         Popup::Error(parent, error);
         return;
     }

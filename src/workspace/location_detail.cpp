@@ -114,11 +114,11 @@ bool WriteLocationDetail(const QString &path, const NumberList &list, const Segm
             }
         }
     }
+    if (progress) {
+        progress(total, total); // before the commit: a cancel here still leaves no file
+    }
     if (file.write(buffer) != buffer.size() || !file.commit()) {
         return fail(file.errorString());
-    }
-    if (progress) {
-        progress(total, total);
     }
     return true;
 }

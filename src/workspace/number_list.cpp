@@ -158,7 +158,7 @@ private:
 
 } // namespace
 
-bool ReadNumberFile(const QString &path, NumberList &list, QString *error) {
+bool ReadNumberFile(const QString &path, NumberList &list, QString *error, const ProgressFn &progress) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error) {
@@ -173,6 +173,7 @@ bool ReadNumberFile(const QString &path, NumberList &list, QString *error) {
     constexpr qint64 kBlock = 128 << 10; // small enough to stay in cache while it is split
     std::vector<char> block(static_cast<size_t>(kBlock));
     LineSplitter splitter(list);
+    qint64 read = 0;
     for (;;) {
         const qint64 got = file.read(block.data(), kBlock);
         if (got < 0) {
@@ -191,6 +192,10 @@ bool ReadNumberFile(const QString &path, NumberList &list, QString *error) {
             break;
         }
         splitter.feed(block.data(), got);
+        if (progress) {
+            read += got;
+            progress(read, std::max(read, size));
+        }
     }
     splitter.finish();
     return true;
@@ -221,7 +226,8 @@ bool OpenBeside(const QString &path, QFile &file) {
 // (disk full, no permission) leaves the earlier file as it was. Files are not forced to
 // disk (no fsync): that costs tens of milliseconds per file and made the batch export
 // of ten thousand files take minutes.
-bool WriteNumberFile(const QString &path, const NumberList &list, qint64 from, qint64 to, QString *error) {
+bool WriteNumberFile(const QString &path, const NumberList &list, qint64 from, qint64 to, QString *error,
+                     const ProgressFn &progress) {
     QFile file;
     auto fail = [&](const QString &why) {
         if (error) {
@@ -268,6 +274,14 @@ bool WriteNumberFile(const QString &path, const NumberList &list, qint64 from, q
         if (used + length + 2 > buffer.size()) {
             if (used > 0 && file.write(buffer.data(), static_cast<qint64>(used)) != static_cast<qint64>(used)) {
                 return fail(file.errorString());
+            }
+            if (progress) {
+                try {
+                    progress(i - from, to - from);
+                } catch (...) {
+                    fail(QString());
+                    throw;
+                }
             }
             used = 0;
             if (length + 2 > buffer.size()) {

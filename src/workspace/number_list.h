@@ -24,6 +24,10 @@ public:
     qint64 size() const { return static_cast<qint64>(m_offsets.size()) - 1; }
     bool isEmpty() const { return m_offsets.size() == 1; }
     qint64 byteSize() const { return static_cast<qint64>(m_bytes.size()); }
+    // The memory the list holds, its spare capacity included.
+    qint64 footprint() const {
+        return static_cast<qint64>(m_bytes.capacity() + m_offsets.capacity() * sizeof(qint64));
+    }
 
     QByteArrayView at(qint64 i) const {
         const qint64 from = m_offsets[static_cast<size_t>(i)];
@@ -123,12 +127,18 @@ private:
 // Appends every entry of the number text file at `path` to `list`: the bytes up to
 // the first NUL are split into lines ending at CR, LF or CR LF; a last line without a
 // line end counts, a line end at the very end adds nothing, nothing is trimmed.
-// On failure the list keeps what it had and `error` says why.
-bool ReadNumberFile(const QString &path, NumberList &list, QString *error);
+// On failure the list keeps what it had and `error` says why. `progress` hears of
+// every block read (bytes so far, file size); when it throws, the list is left with
+// what was read by then.
+bool ReadNumberFile(const QString &path, NumberList &list, QString *error, const ProgressFn &progress = {});
 
 // Writes entries [from, to) of `list` to `path`, each followed by CR LF, replacing the
-// file only once everything is written.
-bool WriteNumberFile(const QString &path, const NumberList &list, qint64 from, qint64 to, QString *error);
-inline bool WriteNumberFile(const QString &path, const NumberList &list, QString *error) {
-    return WriteNumberFile(path, list, 0, list.size(), error);
+// file only once everything is written. `progress` hears of every block written
+// (entries so far, entries to write); when it throws, nothing is left of the new file
+// and an earlier file of that name is as it was.
+bool WriteNumberFile(const QString &path, const NumberList &list, qint64 from, qint64 to, QString *error,
+                     const ProgressFn &progress = {});
+inline bool WriteNumberFile(const QString &path, const NumberList &list, QString *error,
+                            const ProgressFn &progress = {}) {
+    return WriteNumberFile(path, list, 0, list.size(), error, progress);
 }

@@ -6,7 +6,6 @@
 #include "shell/platform.h"
 #include "storage/ini_file.h"
 #include "storage/settings.h"
-#include "widgets/message_pump.h"
 #include "widgets/prompter.h"
 #include "workspace/frm_addition.h"
 #include "workspace/frm_generate.h"
@@ -25,10 +24,16 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
+#include <QEventLoop>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -39,6 +44,21 @@ const QString kOpenTitle = QStringLiteral("打开号码文件");
 const QString kSaveTitle = QStringLiteral("保存号码文件");
 
 } // namespace
+
+namespace {
+// Thrown from a progress report once "取消" was clicked: unwinds the work at once.
+struct WorkCancelled {};
+} // namespace
+
+struct WorkspacePage::Work {
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> finished{false};
+    std::atomic<qint64> done{0};
+    std::atomic<qint64> total{0};
+    // Written by the worker before it sets `finished`.
+    bool cancelled = false;
+    std::exception_ptr error;
+};
 
 WorkspacePage::WorkspacePage(MainContext &context, QWidget *panel, QObject *parent) : QObject(parent), ctx(context) {
     BuildView(panel);
@@ -85,6 +105,22 @@ void WorkspacePage::BuildView(QWidget *panel) {
     connect(N2, &QAction::triggered, this, &WorkspacePage::N2Click);
     connect(N3, &QAction::triggered, this, &WorkspacePage::N3Click);
     connect(N4, &QAction::triggered, this, &WorkspacePage::N4Click);
+    PopupMenu1->addSeparator();
+    NUndo = PopupMenu1->addAction(QStringLiteral("撤销"));
+    NUndo->setObjectName(QStringLiteral("NUndo"));
+    NUndo->setShortcut(QKeySequence::Undo);
+    NRedo = PopupMenu1->addAction(QStringLiteral("重做"));
+    NRedo->setObjectName(QStringLiteral("NRedo"));
+    NRedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    // The shortcuts work wherever the focus is in the window while the list is in view;
+    // a focused text box keeps Ctrl+Z for its own text.
+    for (QAction *action : {NUndo, NRedo}) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        ListView1->addAction(action);
+    }
+    connect(NUndo, &QAction::triggered, this, &WorkspacePage::Undo);
+    connect(NRedo, &QAction::triggered, this, &WorkspacePage::Redo);
+    UpdateUndoActions();
     connect(ListView1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { PopupMenu1->popup(ListView1->viewport()->mapToGlobal(pos)); });
 
@@ -110,10 +146,20 @@ void WorkspacePage::BuildView(QWidget *panel) {
 
     ProgressBar = new QProgressBar(panel);
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
-    ProgressBar->setGeometry(128, y + 4, 532, 16);
+    ProgressBar->setGeometry(128, y + 4, 462, 16);
     ProgressBar->setRange(0, 1000);
     ProgressBar->setTextVisible(false);
     ProgressBar->hide();
+    CancelButton = new QPushButton(QStringLiteral("取消"), panel);
+    CancelButton->setObjectName(QStringLiteral("CancelButton"));
+    CancelButton->setGeometry(596, y, 64, 24);
+    CancelButton->hide();
+    connect(CancelButton, &QPushButton::clicked, this, [this] {
+        if (m_work) {
+            m_work->cancel.store(true, std::memory_order_relaxed);
+            CancelButton->setEnabled(false);
+        }
+    });
 }
 
 void WorkspacePage::BuildTools(QWidget *panel) {
@@ -184,7 +230,8 @@ void WorkspacePage::ShowView() {
 }
 
 void WorkspacePage::SetStatus(const QString &text) {
-    LabListViewReadCnt->setText(text);
+    LabListViewReadCnt->setText(text + m_historyNote);
+    m_historyNote.clear();
 }
 
 void WorkspacePage::SetButtonVisible(SkinButton *button, bool visible) {
@@ -276,17 +323,130 @@ void WorkspacePage::SetButtonsEnabled(bool enabled) {
     N2->setEnabled(enabled);
     N3->setEnabled(enabled);
     N4->setEnabled(enabled);
+    UpdateUndoActions();
 }
 
-ProgressFn WorkspacePage::Progress() {
-    auto pump = std::make_shared<MessagePump>();
-    return [this, pump](qint64 done, qint64 total) {
-        if (total > 0) {
-            ProgressBar->show();
-            ProgressBar->setValue(static_cast<int>(done * 1000 / total));
+// Work off the window's thread ----------------------------------------------------------
+
+WorkspacePage::Outcome WorkspacePage::RunOffThread(const QString &name,
+                                                   const std::function<void(const ProgressFn &)> &work) {
+    auto state = std::make_shared<Work>();
+    m_work = state;
+    ProgressBar->setValue(0);
+    ProgressBar->show();
+    CancelButton->setEnabled(true);
+    CancelButton->show();
+    std::thread worker([&state = *state, &work, observer = ProgressObserver] {
+        const ProgressFn progress = [&state, &observer](qint64 done, qint64 total) {
+            if (observer) {
+                observer(done, total);
+            }
+            if (state.cancel.load(std::memory_order_relaxed)) {
+                throw WorkCancelled();
+            }
+            state.done.store(done, std::memory_order_relaxed);
+            state.total.store(total, std::memory_order_relaxed);
+        };
+        try {
+            work(progress);
+        } catch (const WorkCancelled &) {
+            state.cancelled = true;
+        } catch (...) {
+            state.error = std::current_exception();
         }
-        pump->poll();
-    };
+        state.finished.store(true, std::memory_order_release);
+    });
+    // The window's own loop runs on meanwhile (paints, the clock, the service's replies);
+    // a timer moves the bar and notices the end.
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(15);
+    connect(&poll, &QTimer::timeout, &loop, [&] {
+        const qint64 total = state->total.load(std::memory_order_relaxed);
+        if (total > 0) {
+            ProgressBar->setValue(static_cast<int>(state->done.load(std::memory_order_relaxed) * 1000 / total));
+        }
+        if (state->finished.load(std::memory_order_acquire)) {
+            loop.quit();
+        }
+    });
+    poll.start();
+    loop.exec();
+    if (!state->finished.load(std::memory_order_acquire)) {
+        state->cancel.store(true); // the program is quitting: stop at the next report
+    }
+    worker.join();
+    m_work.reset();
+    ProgressBar->hide();
+    CancelButton->hide();
+    if (state->error) {
+        std::rethrow_exception(state->error);
+    }
+    if (state->cancelled) {
+        SetStatus(QStringLiteral("已取消: %1").arg(name));
+        return Outcome::Cancelled;
+    }
+    return Outcome::Done;
+}
+
+bool WorkspacePage::CancelRequested() const {
+    const std::shared_ptr<Work> work = m_work;
+    return work && work->cancel.load(std::memory_order_relaxed);
+}
+
+WorkspacePage::Outcome WorkspacePage::ChangeList(const QString &name,
+                                                 const std::function<void(NumberList &, const ProgressFn &)> &work,
+                                                 StartFrom start, QDialog *asking) {
+    if (asking && asking->isVisible()) {
+        asking->hide();
+    }
+    NumberList result;
+    const Outcome outcome = RunOffThread(name, [&](const ProgressFn &progress) {
+        try {
+            if (start == StartFrom::Copy) {
+                result = Numbers;
+            }
+            work(result, progress);
+        } catch (...) {
+            result.clear(); // the memory goes back here, not on the window's thread
+            throw;
+        }
+    });
+    if (outcome == Outcome::Cancelled) {
+        return outcome;
+    }
+    Numbers.swap(result);
+    if (History.Record(name, std::move(result), CurrentPage) > 0) {
+        m_historyNote = QStringLiteral(" (内存不足, 较早的撤销步骤已丢弃)");
+        LabListViewReadCnt->setText(LabListViewReadCnt->text() + m_historyNote);
+    }
+    UpdateUndoActions();
+    return outcome;
+}
+
+void WorkspacePage::Undo() {
+    if (m_busy || !History.CanUndo()) {
+        return;
+    }
+    const QString name = History.Undo(Numbers, CurrentPage);
+    ShowListPage();
+    SetStatus(QStringLiteral("已撤销: %1").arg(name));
+    UpdateUndoActions();
+}
+
+void WorkspacePage::Redo() {
+    if (m_busy || !History.CanRedo()) {
+        return;
+    }
+    const QString name = History.Redo(Numbers, CurrentPage);
+    ShowListPage();
+    SetStatus(QStringLiteral("已重做: %1").arg(name));
+    UpdateUndoActions();
+}
+
+void WorkspacePage::UpdateUndoActions() {
+    NUndo->setEnabled(!m_busy && History.CanUndo());
+    NRedo->setEnabled(!m_busy && History.CanRedo());
 }
 
 void WorkspacePage::OfferSaveRemoved(const NumberList &removed) {
@@ -298,7 +458,13 @@ void WorkspacePage::OfferSaveRemoved(const NumberList &removed) {
         return;
     }
     QString error;
-    if (!WriteNumberFile(chosen + QStringLiteral(".txt"), removed, &error)) {
+    bool written = false;
+    if (RunOffThread(QStringLiteral("保存已删除的号码"), [&](const ProgressFn &progress) {
+            written = WriteNumberFile(chosen + QStringLiteral(".txt"), removed, &error, progress);
+        }) == Outcome::Cancelled) {
+        return;
+    }
+    if (!written) {
         Popup::Error(ListView1, error);
         return;
     }
@@ -365,16 +531,22 @@ void WorkspacePage::ReadFiles(const QStringList &files) {
         return;
     }
     SetStatus(QStringLiteral("正在打开文件......"));
-    for (const QString &file : files) {
-        QString error;
-        if (!ReadNumberFile(file, Numbers, &error)) {
-            // The files read before this one stay in the list.
-            ShowListPage();
-            Popup::Error(ListView1, error);
-            return;
+    QString error;
+    const Outcome outcome = ChangeList(QStringLiteral("导入"), [&](NumberList &list, const ProgressFn &progress) {
+        for (const QString &file : files) {
+            if (!ReadNumberFile(file, list, &error, progress)) {
+                return; // the files read before this one stay in the list
+            }
         }
-    }
+    });
     ShowListPage();
+    if (outcome == Outcome::Cancelled) {
+        return;
+    }
+    if (!error.isEmpty()) {
+        Popup::Error(ListView1, error);
+        return;
+    }
     SetStatus(QStringLiteral("打开文件完成!"));
 }
 
@@ -391,10 +563,13 @@ void WorkspacePage::LoadDroppedFile(const QStringList &paths) {
         return;
     }
     CurrentPage = 0;
-    QString error;
-    const bool read = ReadNumberFile(paths.first(), Numbers, &error);
+    bool read = true;
+    const Outcome outcome = ChangeList(QStringLiteral("导入"), [&](NumberList &list, const ProgressFn &progress) {
+        QString error;
+        read = ReadNumberFile(paths.first(), list, &error, progress);
+    });
     ShowListPage();
-    if (!read) {
+    if (outcome == Outcome::Done && !read) {
         Popup::Plain(ListView1, QStringLiteral("不支持的文件!"));
     }
 }
@@ -439,7 +614,13 @@ void WorkspacePage::LabMagicSaveClick() {
     SetStatus(QStringLiteral("正在保存......"));
     const QString target = chosen + QStringLiteral("_%1.txt").arg(Numbers.size());
     QString error;
-    if (!WriteNumberFile(target, Numbers, &error)) {
+    bool written = false;
+    if (RunOffThread(QStringLiteral("保存"), [&](const ProgressFn &progress) {
+            written = WriteNumberFile(target, Numbers, &error, progress);
+        }) == Outcome::Cancelled) {
+        return;
+    }
+    if (!written) {
         Popup::Error(ListView1, error);
         return;
     }
@@ -453,8 +634,16 @@ void WorkspacePage::LabMagicLastClick() {
         return;
     }
     SetStatus(QStringLiteral("正在清空数据......"));
+    const qint64 page = CurrentPage;
     CurrentPage = 0;
-    Numbers.clear();
+    // The list as it was becomes the undo step: swapped out, not copied or freed.
+    NumberList before;
+    Numbers.swap(before);
+    const int dropped = History.Record(QStringLiteral("清空"), std::move(before), page);
+    if (dropped > 0) {
+        m_historyNote = QStringLiteral(" (内存不足, 较早的撤销步骤已丢弃)");
+    }
+    UpdateUndoActions();
     ShowListPage();
     SetStatus(QStringLiteral("清空数据完成!"));
     Popup::Info(ListView1, QStringLiteral("清空数据完成!"));
@@ -478,22 +667,25 @@ void WorkspacePage::N2Click() {
     if (shown < 0 || shown >= Numbers.size()) {
         return;
     }
+    WorkspaceBusy busy(*this);
     // The earliest entry equal to the selected one, letter case ignored.
     std::string wanted;
     FoldCase(Numbers.at(shown), wanted);
-    std::string scratch;
-    for (qint64 i = 0; i < Numbers.size(); ++i) {
-        const QByteArrayView entry = Numbers.at(i);
-        if (entry.size() != static_cast<qsizetype>(wanted.size())) {
-            continue;
+    ChangeList(QStringLiteral("删除号码"), [&wanted](NumberList &list, const ProgressFn &) {
+        std::string scratch;
+        for (qint64 i = 0; i < list.size(); ++i) {
+            const QByteArrayView entry = list.at(i);
+            if (entry.size() != static_cast<qsizetype>(wanted.size())) {
+                continue;
+            }
+            scratch.clear();
+            FoldCase(entry, scratch);
+            if (scratch == wanted) {
+                list.removeAt(i);
+                break;
+            }
         }
-        scratch.clear();
-        FoldCase(entry, scratch);
-        if (scratch == wanted) {
-            Numbers.removeAt(i);
-            break;
-        }
-    }
+    });
     ShowListPage();
 }
 

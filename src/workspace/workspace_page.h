@@ -3,12 +3,14 @@
 #include "widgets/skin.h"
 #include "workspace/carrier.h"
 #include "workspace/group_table.h"
+#include "workspace/list_history.h"
 #include "workspace/number_list.h"
 
 #include <QObject>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class MainContext;
 class QLabel;
@@ -17,7 +19,9 @@ class QListWidget;
 class QMenu;
 class QAction;
 class QCheckBox;
+class QDialog;
 class QProgressBar;
+class QPushButton;
 class QGroupBox;
 class QWidget;
 class TFrmMagicAdd;
@@ -93,9 +97,29 @@ private:
         bool m_owns;
     };
 
-    // A progress callback for the list operations: moves the progress bar and lets
-    // the event loop run about every 15 ms. The bar hides again at EndBusy.
-    ProgressFn Progress();
+    // Long work runs on a worker thread while the window's event loop goes on: the
+    // progress bar moves and "取消" beside it stops the work at its next progress report.
+    // The caller holds the busy state, so nothing else touches the list meanwhile. On
+    // "取消" the status line says so and Cancelled comes back; what the work threw is
+    // thrown again here.
+    enum class Outcome { Done, Cancelled };
+    Outcome RunOffThread(const QString &name, const std::function<void(const ProgressFn &)> &work);
+
+    // An operation that changes the number list and can be taken back: `work` runs off
+    // the window's thread on a copy of the list (or on an empty list, for operations that
+    // replace it); once it is done the result becomes the list and the list as it was the
+    // newest undo step, both by swapping. Cancelled leaves the list as it was. `asking`,
+    // the dialog that asked for the operation, gets out of the way while the work runs so
+    // that "取消" can be reached.
+    enum class StartFrom { Copy, Empty };
+    Outcome ChangeList(const QString &name, const std::function<void(NumberList &, const ProgressFn &)> &work,
+                       StartFrom start = StartFrom::Copy, QDialog *asking = nullptr);
+
+    // Undo and redo of the list operations (Ctrl+Z, Ctrl+Y, "撤销"/"重做" in the list's
+    // menu). The status line names the operation.
+    ListHistory History;
+    void Undo();
+    void Redo();
 
     // The carrier table of "去非手机号" and "运营商分析": the current numbering plan while
     // ChkPlan is checked, else the classic one.
@@ -136,6 +160,11 @@ private:
 
     // The shuffle's generator state comes from the clock unless a test fixes it.
     std::function<quint32()> ShuffleState;
+    // Hears every progress report of the work off the window's thread, on the worker,
+    // before "取消" is looked at: lets a test stop an operation at a point it chooses.
+    std::function<void(qint64 done, qint64 total)> ProgressObserver;
+    // Whether "取消" was clicked for the work running now; callable from the worker.
+    bool CancelRequested() const;
 
     // Controls, named as the program names them.
     QListWidget *ListView1 = nullptr;
@@ -144,6 +173,8 @@ private:
     QAction *N2 = nullptr;
     QAction *N3 = nullptr;
     QAction *N4 = nullptr;
+    QAction *NUndo = nullptr; // "撤销"
+    QAction *NRedo = nullptr; // "重做"
     QLabel *LabListViewReadCnt = nullptr;
     QLabel *Label17 = nullptr;
     QLineEdit *Edit11 = nullptr;
@@ -151,6 +182,7 @@ private:
     QLabel *LabMagicPage = nullptr;
     QGroupBox *GroupBox1 = nullptr; // "功能区域"
     QProgressBar *ProgressBar = nullptr;
+    QPushButton *CancelButton = nullptr; // "取消", beside the progress bar while work runs
     SkinButton *ButtonGo = nullptr, *ButtonPre = nullptr, *ButtonNext = nullptr, *ButtonLast = nullptr;
     QList<SkinButton *> ToolButtons; // the buttons of "功能区域", top to bottom
     QCheckBox *ChkPlan = nullptr;    // "使用最新号段表", below the buttons
@@ -171,6 +203,11 @@ private:
     void SetButtonsEnabled(bool enabled);
     static void SetButtonVisible(SkinButton *button, bool visible);
 
+    void UpdateUndoActions();
+    struct Work;
+
     int m_pagerWidth = 0; // the place of LabMagicPage; longer counters widen it
     bool m_busy = false;
+    std::shared_ptr<Work> m_work; // the work running off the window's thread, if any
+    QString m_historyNote;        // said with the next status text: undo steps dropped for memory
 };

@@ -5,7 +5,6 @@
 #include "workspace/workspace_page.h"
 
 #include "shell/platform.h"
-#include "widgets/message_pump.h"
 #include "widgets/prompter.h"
 #include "workspace/carrier.h"
 #include "workspace/frm_company.h"
@@ -13,7 +12,6 @@
 #include "workspace/location_analysis_action.h"
 #include "workspace/normalize.h"
 
-#include <QCoreApplication>
 #include <QListWidget>
 
 #include <new>
@@ -26,7 +24,13 @@ void WorkspacePage::LabMagicAddClick() {
         }
         CarrierGroups.clear();
         SetStatus(QStringLiteral("正在运营商分析......"));
-        AnalyseCarriers(Numbers, CarrierGroups, Plan(), Progress());
+        const NumberingPlan plan = Plan();
+        if (RunOffThread(QStringLiteral("运营商分析"), [&](const ProgressFn &progress) {
+                AnalyseCarriers(Numbers, CarrierGroups, plan, progress);
+            }) == Outcome::Cancelled) {
+            CarrierGroups.clear();
+            return;
+        }
         ShowListPage();
         SetStatus(QStringLiteral("运营商分析完成!"));
     }
@@ -43,9 +47,14 @@ void WorkspacePage::LabNotNumberClick() {
     }
     CurrentPage = 0;
     SetStatus(QStringLiteral("正在去非手机号......"));
-    MessagePump().poll();
     NumberList removed;
-    RemoveNonMobile(Numbers, removed, Plan(), Progress());
+    const NumberingPlan plan = Plan();
+    if (ChangeList(QStringLiteral("去非手机号"), [&](NumberList &list, const ProgressFn &progress) {
+            RemoveNonMobile(list, removed, plan, progress);
+        }) == Outcome::Cancelled) {
+        ShowListPage();
+        return;
+    }
     if (!removed.isEmpty()) {
         OfferSaveRemoved(removed);
     }
@@ -61,8 +70,12 @@ void WorkspacePage::LabMagicSortClick() {
     }
     CurrentPage = 0;
     SetStatus(QStringLiteral("正在排序......"));
-    QCoreApplication::processEvents();
-    SortText(Numbers, Progress());
+    if (ChangeList(QStringLiteral("排序"), [](NumberList &list, const ProgressFn &progress) {
+            SortText(list, progress);
+        }) == Outcome::Cancelled) {
+        ShowListPage();
+        return;
+    }
     ShowListPage();
     SetStatus(QStringLiteral("排序完成!"));
     Popup::Info(ListView1, QStringLiteral("排序完成!"));
@@ -77,7 +90,12 @@ void WorkspacePage::LabMagicLuanClick() {
     SetStatus(QStringLiteral("正在打乱顺序......"));
     ShuffleRandom random(ShuffleState ? ShuffleState() : ShuffleRandom::ClockState());
     try {
-        ShuffleList(Numbers, random, Progress());
+        if (ChangeList(QStringLiteral("乱序"), [&random](NumberList &list, const ProgressFn &progress) {
+                ShuffleList(list, random, progress);
+            }) == Outcome::Cancelled) {
+            ShowListPage();
+            return;
+        }
     } catch (const std::bad_alloc &) {
         // The shuffle builds its new order beside the list; when that fails the list
         // is still whole, so it is kept and shown as it was.
@@ -97,9 +115,13 @@ void WorkspacePage::LabMagicDoubleClick() {
     }
     CurrentPage = 0;
     SetStatus(QStringLiteral("正在去重复号......"));
-    MessagePump().poll();
     NumberList removed;
-    RemoveDuplicates(Numbers, removed, Progress());
+    if (ChangeList(QStringLiteral("去重复号"), [&removed](NumberList &list, const ProgressFn &progress) {
+            RemoveDuplicates(list, removed, progress);
+        }) == Outcome::Cancelled) {
+        ShowListPage();
+        return;
+    }
     if (!removed.isEmpty()) {
         OfferSaveRemoved(removed);
     }
@@ -122,13 +144,25 @@ void WorkspacePage::LabMagicFilterClick() {
     SetStatus(QStringLiteral("正在号码本过滤......"));
     NumberList phoneBook;
     QString error;
-    if (!ReadNumberFile(files.first(), phoneBook, &error)) {
+    bool read = false;
+    if (RunOffThread(QStringLiteral("号码本过滤"), [&](const ProgressFn &progress) {
+            read = ReadNumberFile(files.first(), phoneBook, &error, progress);
+        }) == Outcome::Cancelled) {
+        ShowListPage();
+        return;
+    }
+    if (!read) {
         Popup::Error(ListView1, error);
         return;
     }
     NumberList removed;
-    FilterByPhoneBook(Numbers, phoneBook, removed, Progress());
-    phoneBook.clear();
+    if (ChangeList(QStringLiteral("号码本过滤"), [&](NumberList &list, const ProgressFn &progress) {
+            FilterByPhoneBook(list, phoneBook, removed, progress);
+            phoneBook.clear();
+        }) == Outcome::Cancelled) {
+        ShowListPage();
+        return;
+    }
     if (!removed.isEmpty()) {
         OfferSaveRemoved(removed);
     }
@@ -147,8 +181,12 @@ void WorkspacePage::N3Click() {
         return;
     }
     SetStatus(QStringLiteral("正在规范号码......"));
-    MessagePump().poll();
-    const qint64 changed = NormalizeNumbers(Numbers, Progress());
+    qint64 changed = 0;
+    if (ChangeList(QStringLiteral("规范号码"), [&changed](NumberList &list, const ProgressFn &progress) {
+            changed = NormalizeNumbers(list, progress);
+        }) == Outcome::Cancelled) {
+        return;
+    }
     ShowListPage();
     SetStatus(QStringLiteral("规范号码完成! 改写%1个").arg(changed));
     Popup::Info(ListView1, QStringLiteral("规范号码完成! 共改写%1个号码。").arg(changed));

@@ -1,0 +1,66 @@
+#include "workspace/list_history.h"
+
+int ListHistory::Record(const QString &name, NumberList &&before, qint64 page) {
+    for (const Step &step : m_redo) {
+        m_footprint -= step.list.footprint();
+    }
+    m_redo.clear();
+    Step step{name, NumberList(), page};
+    step.list.swap(before);
+    m_footprint += step.list.footprint();
+    m_undo.push_back(std::move(step));
+    int dropped = 0;
+    Trim(&dropped);
+    return dropped;
+}
+
+QString ListHistory::Move(std::deque<Step> &from, std::deque<Step> &to, NumberList &list, qint64 &page) {
+    if (from.empty()) {
+        return QString();
+    }
+    Step step = std::move(from.back());
+    from.pop_back();
+    step.list.swap(list);
+    std::swap(step.page, page);
+    const QString name = step.name;
+    to.push_back(std::move(step));
+    return name;
+}
+
+QString ListHistory::Undo(NumberList &list, qint64 &page) {
+    const qint64 held = CanUndo() ? m_undo.back().list.footprint() : 0;
+    const QString name = Move(m_undo, m_redo, list, page);
+    if (!name.isEmpty()) {
+        m_footprint += m_redo.back().list.footprint() - held;
+    }
+    return name;
+}
+
+QString ListHistory::Redo(NumberList &list, qint64 &page) {
+    const qint64 held = CanRedo() ? m_redo.back().list.footprint() : 0;
+    const QString name = Move(m_redo, m_undo, list, page);
+    if (!name.isEmpty()) {
+        m_footprint += m_undo.back().list.footprint() - held;
+    }
+    return name;
+}
+
+void ListHistory::Clear() {
+    m_undo.clear();
+    m_redo.clear();
+    m_footprint = 0;
+}
+
+void ListHistory::Trim(int *dropped) {
+    // Beyond the deepest history the oldest step goes quietly; beyond the budget the
+    // caller is told, so the user knows why an undo is no longer there.
+    while (static_cast<int>(m_undo.size()) > MaxSteps) {
+        m_footprint -= m_undo.front().list.footprint();
+        m_undo.pop_front();
+    }
+    while (!m_undo.empty() && m_footprint > m_budget) {
+        m_footprint -= m_undo.front().list.footprint();
+        m_undo.pop_front();
+        ++*dropped;
+    }
+}
