@@ -1,9 +1,12 @@
 // How the real main window answers while the workspace works on a big list: imports a
 // number file into the workspace (offscreen, every dialog answered by the scripted
-// prompter), runs the workspace operations through their buttons, and records for each
-// the longest gap between two ticks of a 10 ms timer. A long gap is a frozen window.
+// prompter), runs the workspace operations through their buttons, takes the last ones
+// back and puts them in place again, and records for each the longest gap between two
+// ticks of a 10 ms timer. A long gap is a frozen window.
 //
 //   nd-bench-window LIST BOOK
+//
+// One line per operation: operation=<name> wall_ms=<n> longest_gap_ms=<n> numbers=<n>
 
 #include "app/program_body.h"
 #include "scripted_prompter.h"
@@ -72,12 +75,16 @@ int main(int argc, char *argv[]) {
              page->LabMagicFilterClick();
          }},
         {"dedupe", [&] { page->LabMagicDoubleClick(); }},
+        {"clean-up", [&] { page->N3Click(); }},
+        {"undo", [&] { page->Undo(); }},
+        {"undo", [&] { page->Undo(); }},
+        {"undo", [&] { page->Undo(); }},
+        {"redo", [&] { page->Redo(); }},
         {"save", [&] {
              prompter.fileNames.enqueue(home.filePath(QStringLiteral("saved")));
              page->LabMagicSaveClick();
          }},
     };
-    std::printf("%-20s %10s %16s %12s\n", "operation", "wall ms", "longest gap ms", "numbers");
     for (const Step &step : steps) {
         app.processEvents();
         clock.restart();
@@ -86,8 +93,11 @@ int main(int argc, char *argv[]) {
         step.run();
         const qint64 wall = clock.elapsed();
         longest = std::max(longest, wall - last);
-        std::printf("%-20s %10lld %16lld %12lld\n", step.name, static_cast<long long>(wall),
-                    static_cast<long long>(longest), static_cast<long long>(page->Numbers.size()));
+        QString name = QString::fromLatin1(step.name);
+        name.replace(QLatin1Char(' '), QLatin1Char('_'));
+        std::printf("operation=%s wall_ms=%lld longest_gap_ms=%lld numbers=%lld\n", qPrintable(name),
+                    static_cast<long long>(wall), static_cast<long long>(longest),
+                    static_cast<long long>(page->Numbers.size()));
         std::fflush(stdout);
     }
     return 0;
