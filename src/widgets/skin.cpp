@@ -94,6 +94,14 @@ SkinButton *SkinButton::create(QWidget *parent, const QString &stem, const QStri
     return new SkinButton(image, hit, cap, std::move(pictures));
 }
 
+void SkinButton::setGeometry(const QRect &geometry) {
+    for (QLabel *label : {m_image, m_hit, m_caption}) {
+        if (label) {
+            label->setGeometry(geometry);
+        }
+    }
+}
+
 void SkinButton::load(const QString &name) {
     if (!name.isEmpty()) {
         LoadSkinImage(m_image, name);

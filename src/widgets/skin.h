@@ -57,6 +57,8 @@ public:
     QLabel *hit() const { return m_hit; }
     QLabel *caption() const { return m_caption; }
     SkinPictures &pictures() { return m_pictures; }
+    // Moves (and sizes) the picture, the caption and the click area together.
+    void setGeometry(const QRect &geometry);
     // While this returns true, hover pictures are not loaded (toolbar buttons of the
     // visible page keep their pressed picture).
     void setHoverFrozen(std::function<bool()> frozen) { m_frozen = std::move(frozen); }

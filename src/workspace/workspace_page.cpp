@@ -26,7 +26,6 @@
 #include <QMimeData>
 #include <QEventLoop>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
@@ -146,20 +145,23 @@ void WorkspacePage::BuildView(QWidget *panel) {
 
     ProgressBar = new QProgressBar(panel);
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
-    ProgressBar->setGeometry(128, y + 4, 462, 16);
+    ProgressBar->setGeometry(128, y + 4, 443, 16);
     ProgressBar->setRange(0, 1000);
     ProgressBar->setTextVisible(false);
     ProgressBar->hide();
-    CancelButton = new QPushButton(QStringLiteral("取消"), panel);
-    CancelButton->setObjectName(QStringLiteral("CancelButton"));
-    CancelButton->setGeometry(596, y, 64, 24);
-    CancelButton->hide();
-    connect(CancelButton, &QPushButton::clicked, this, [this] {
+    // "取消" takes the place of "清   空" while work runs.
+    CancelButton = SkinButton::create(panel, QStringLiteral("MagicCancel"), QStringLiteral("取   消"),
+                                      ButtonLast->image()->geometry());
+    SetButtonVisible(CancelButton, false);
+    connect(CancelButton, &SkinButton::clicked, this, [this] {
         if (m_work) {
             m_work->cancel.store(true, std::memory_order_relaxed);
-            CancelButton->setEnabled(false);
+            CancelButton->hit()->setEnabled(false);
         }
     });
+    for (SkinButton *button : {ButtonGo, ButtonPre, ButtonNext}) {
+        m_pagerButtonPlaces.append(button->image()->geometry());
+    }
 }
 
 void WorkspacePage::BuildTools(QWidget *panel) {
@@ -291,6 +293,20 @@ void WorkspacePage::UpdatePager() {
         w->move(x, w->y());
         x += w->width() + 2;
     }
+    // "跳  转", "上一页" and "下一页" follow; when the counter leaves them too little room
+    // before "清   空" they share what is left.
+    const int gap = m_pagerButtonPlaces[1].left() - m_pagerButtonPlaces[0].right() - 1;
+    const int room = ButtonLast->image()->x() - gap - x;
+    const int width = std::min(m_pagerButtonPlaces[0].width(), (room - 2 * gap) / 3);
+    int i = 0;
+    for (SkinButton *button : {ButtonGo, ButtonPre, ButtonNext}) {
+        QRect place = m_pagerButtonPlaces[i++];
+        if (x > m_pagerButtonPlaces[0].left()) {
+            place = QRect(x, place.y(), width, place.height());
+            x += width + gap;
+        }
+        button->setGeometry(place);
+    }
 }
 
 bool WorkspacePage::BeginBusy() {
@@ -334,8 +350,12 @@ WorkspacePage::Outcome WorkspacePage::RunOffThread(const QString &name,
     m_work = state;
     ProgressBar->setValue(0);
     ProgressBar->show();
-    CancelButton->setEnabled(true);
-    CancelButton->show();
+    ProgressBar->raise();
+    CancelButton->hit()->setEnabled(true);
+    SetButtonVisible(CancelButton, true);
+    for (QLabel *label : {CancelButton->image(), CancelButton->caption(), CancelButton->hit()}) {
+        label->raise();
+    }
     std::thread worker([&state = *state, &work, observer = ProgressObserver] {
         const ProgressFn progress = [&state, &observer](qint64 done, qint64 total) {
             if (observer) {
@@ -378,7 +398,7 @@ WorkspacePage::Outcome WorkspacePage::RunOffThread(const QString &name,
     worker.join();
     m_work.reset();
     ProgressBar->hide();
-    CancelButton->hide();
+    SetButtonVisible(CancelButton, false);
     if (state->error) {
         std::rethrow_exception(state->error);
     }

@@ -21,7 +21,6 @@ class QAction;
 class QCheckBox;
 class QDialog;
 class QProgressBar;
-class QPushButton;
 class QGroupBox;
 class QWidget;
 class TFrmMagicAdd;
@@ -182,7 +181,7 @@ private:
     QLabel *LabMagicPage = nullptr;
     QGroupBox *GroupBox1 = nullptr; // "功能区域"
     QProgressBar *ProgressBar = nullptr;
-    QPushButton *CancelButton = nullptr; // "取消", beside the progress bar while work runs
+    SkinButton *CancelButton = nullptr; // "取消", beside the progress bar while work runs
     SkinButton *ButtonGo = nullptr, *ButtonPre = nullptr, *ButtonNext = nullptr, *ButtonLast = nullptr;
     QList<SkinButton *> ToolButtons; // the buttons of "功能区域", top to bottom
     QCheckBox *ChkPlan = nullptr;    // "使用最新号段表", below the buttons
@@ -207,6 +206,7 @@ private:
     struct Work;
 
     int m_pagerWidth = 0; // the place of LabMagicPage; longer counters widen it
+    QList<QRect> m_pagerButtonPlaces; // ButtonGo, ButtonPre, ButtonNext where a short counter leaves them
     bool m_busy = false;
     std::shared_ptr<Work> m_work; // the work running off the window's thread, if any
     QString m_historyNote;        // said with the next status text: undo steps dropped for memory

@@ -22,7 +22,6 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -315,7 +314,7 @@ void TestWorkspaceUndo::cancelLeavesListAsItWas() {
         if (!midway && done > 0 && done < total) {
             midway = true;
             QMetaObject::invokeMethod(
-                ws.page->CancelButton, [&] { QTest::mouseClick(ws.page->CancelButton, Qt::LeftButton); },
+                ws.page->CancelButton, [&] { QTest::mouseClick(ws.page->CancelButton->hit(), Qt::LeftButton); },
                 Qt::BlockingQueuedConnection);
         }
     };
@@ -326,7 +325,7 @@ void TestWorkspaceUndo::cancelLeavesListAsItWas() {
     QCOMPARE(ws.Status(), QStringLiteral("已取消: ") + op.undoName);
     QVERIFY(ws.prompter.texts(QStringLiteral("information")).isEmpty()); // no "完成!" box
     QVERIFY(!ws.page->Busy());
-    QVERIFY(ws.page->CancelButton->isHidden() && ws.page->ProgressBar->isHidden());
+    QVERIFY(ws.page->CancelButton->hit()->isHidden() && ws.page->ProgressBar->isHidden());
     // The undo history is as it was: one undo takes back the sort.
     QCOMPARE(ws.page->History.UndoName(), QStringLiteral("排序"));
 }
@@ -337,7 +336,9 @@ void TestWorkspaceUndo::cancelledSaveLeavesNoFile() {
     ws.page->ProgressObserver = [&](qint64 done, qint64 total) {
         if (!midway && done > 0 && done < total) {
             midway = true;
-            QMetaObject::invokeMethod(ws.page->CancelButton, "click", Qt::BlockingQueuedConnection);
+            QMetaObject::invokeMethod(
+                ws.page->CancelButton, [&] { QTest::mouseClick(ws.page->CancelButton->hit(), Qt::LeftButton); },
+                Qt::BlockingQueuedConnection);
         }
     };
     const QString stem = ws.dir.filePath(QStringLiteral("saved"));
