@@ -4,10 +4,12 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHash>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <QTreeView>
 
 namespace {
 
@@ -58,6 +60,16 @@ public:
 void UseChineseFileDialog(QFileDialog *dialog) {
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setProxyModel(new LocalDatesAndSizes(dialog));
+    // Size, type and date show whole; the name takes the rest of the width.
+    if (auto *view = dialog->findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        QHeaderView *header = view->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(LocalDatesAndSizes::Name, QHeaderView::Stretch);
+        for (int column : {LocalDatesAndSizes::Size, LocalDatesAndSizes::Type, LocalDatesAndSizes::Modified}) {
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+        }
+    }
+    dialog->resize(dialog->size().expandedTo(QSize(720, 440)));
 }
 
 void UseChineseForQt() {

@@ -25,6 +25,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -163,7 +164,8 @@ private:
             document.setHtml(label->text());
             needs = int(std::ceil(document.idealWidth()));
         } else {
-            needs = TextWidth(metrics, label->text());
+            // A label with a buddy draws its mnemonic underlined instead of its "&".
+            needs = TextWidth(metrics, label->buddy() ? Shown(label->text()) : label->text());
         }
         if (label->indent() > 0 && !(label->alignment() & Qt::AlignHCenter)) {
             needs += label->indent();
@@ -290,7 +292,7 @@ class TestTextFits : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void everyWindowShowsItsTextsWhole();
-    void messageBoxesShowTheirTextsWhole();
+    void qtDialogsShowTheirTextsWhole();
 
 private:
     void walk(QWidget *window, FitCheck &check);
@@ -397,8 +399,8 @@ void TestTextFits::everyWindowShowsItsTextsWhole() {
     QVERIFY2(check.allWhole(), "texts are clipped (listed above)");
 }
 
-// The boxes of the real prompter, with their Chinese buttons, caught while they are open.
-void TestTextFits::messageBoxesShowTheirTextsWhole() {
+// The boxes and the file dialog of the real prompter, in Chinese, caught while they are open.
+void TestTextFits::qtDialogsShowTheirTextsWhole() {
     FitCheck check;
     const QString text = QStringLiteral("是否启动广告管理程序？");
     const auto inspect = [&] {
@@ -415,6 +417,25 @@ void TestTextFits::messageBoxesShowTheirTextsWhole() {
     Popup::Info(nullptr, QStringLiteral("清零成功!"));
     QTimer::singleShot(0, this, inspect);
     Popup::Error(nullptr, QStringLiteral("无法读取图片文件 \"/opt/numberdesk/image/button_normal.jpg\"。"));
+
+    // The open dialog, listing a folder and a file.
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("客户资料")));
+    QFile list(dir.filePath(QStringLiteral("号码.txt")));
+    QVERIFY(list.open(QIODevice::WriteOnly));
+    list.write(QByteArray(8000, '1'));
+    list.close();
+    QTimer::singleShot(0, this, [&] {
+        QTRY_VERIFY(qobject_cast<QFileDialog *>(QApplication::activeModalWidget()));
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        auto *view = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+        QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), 2);
+        QTest::qWait(100);
+        dialog->setObjectName(QStringLiteral("QFileDialog"));
+        check.window(dialog);
+        dialog->reject();
+    });
+    Popup::OpenFile(nullptr, dir.path(), QStringLiteral("文本文件 (*.txt);;所有文件 (*.*)"), QStringLiteral("打开号码文件"));
     QVERIFY2(check.allWhole(), "texts are clipped (listed above)");
 }
 
