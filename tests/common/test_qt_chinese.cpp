@@ -118,7 +118,13 @@ void TestQtChinese::messageBoxButtonsReadChinese() {
     whileOpen<QMessageBox>(
         [&] {
             const QString text = QStringLiteral("确定要清零吗？");
-            kind == 0 ? void(Popup::Ask(nullptr, text)) : kind == 1 ? Popup::Info(nullptr, text) : Popup::Error(nullptr, text);
+            if (kind == 0) {
+                Popup::Ask(nullptr, text);
+            } else if (kind == 1) {
+                Popup::Info(nullptr, text);
+            } else {
+                Popup::Error(nullptr, text);
+            }
         },
         [&](QMessageBox *box) {
             for (QAbstractButton *button : box->buttons()) {

@@ -435,7 +435,8 @@ void TestTextFits::qtDialogsShowTheirTextsWhole() {
         check.window(dialog);
         dialog->reject();
     });
-    Popup::OpenFile(nullptr, dir.path(), QStringLiteral("文本文件 (*.txt);;所有文件 (*.*)"), QStringLiteral("打开号码文件"));
+    Popup::OpenFile(nullptr, dir.path(), QStringLiteral("文本文件 (*.txt);;所有文件 (*.*)"),
+                    QStringLiteral("打开号码文件"));
     QVERIFY2(check.allWhole(), "texts are clipped (listed above)");
 }
 
