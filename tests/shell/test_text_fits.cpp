@@ -352,6 +352,8 @@ void TestTextFits::everyWindowShowsItsTextsWhole() {
         workspace->Numbers.append(QByteArray::number(13800000000 + i));
     }
     workspace->ShowListPage();
+    QVERIFY2(workspace->LabMagicPage->text().contains(QStringLiteral("1500000")),
+             qPrintable(workspace->LabMagicPage->text()));
     for (const auto &row : kLongNames) {
         workspace->LocationGroups.add(row.province + u'#' + row.city, "13908800000");
         workspace->CarrierGroups.add(row.card, "13908800000");
