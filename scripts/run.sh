@@ -7,6 +7,7 @@
 #                             ND_SKIP_SETUP=1 uses the build as it is
 #   scripts/run.sh PROGRAM ARGS...   runs another program of the build folder against the
 #                             same servers instead of the client (the screenshot taker)
+#   ND_XVFB_SCREEN=WxHxD      the screen of xvfb-run when there is no display
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -112,7 +113,7 @@ CLIENT=(./numberdesk)
 status=0
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
     echo "run: no display found; starting the client under xvfb-run"
-    (cd "$BIN" && xvfb-run -a -s "-screen 0 1280x1024x24" "${CLIENT[@]}") || status=$?
+    (cd "$BIN" && xvfb-run -a -s "-screen 0 ${ND_XVFB_SCREEN:-1280x1024x24}" "${CLIENT[@]}") || status=$?
 else
     (cd "$BIN" && "${CLIENT[@]}") || status=$?
 fi

@@ -48,8 +48,10 @@ TFrmAdvertMain::TFrmAdvertMain(MainContext &ctx, QWidget *parent) : QDialog(pare
     connect(NMFTP1, &FtpClient::listed, this, &TFrmAdvertMain::NMFTP1Listed);
     connect(NMFTP1, &FtpClient::uploaded, this, &TFrmAdvertMain::NMFTP1Uploaded);
     connect(NMFTP1, &FtpClient::deleted, this, &TFrmAdvertMain::NMFTP1Deleted);
-    CenterOnScreen(this);
     FormCreate();
+    // The tree is as wide as its longest city name needs; the rest moves right.
+    WidenInPlace(TreeView1, TreeWidthForItems(TreeView1));
+    CenterOnScreen(this);
 }
 
 TFrmAdvertMain::~TFrmAdvertMain() {

@@ -58,4 +58,5 @@ private:
 
     MainContext &m_ctx;
     SegmentList &m_list;
+    QPoint m_regionWebPlace; // where the region page covers the list and the city page
 };

@@ -6,3 +6,10 @@
 // file dialog's type column) supplied by the program. Call once, after the application
 // object exists.
 void UseChineseForQt();
+
+class QFileDialog;
+
+// Makes `dialog` one of Qt's own file dialogs (a desktop's native dialog would speak the
+// desktop's language) whose date and size columns follow the program's locale like the
+// rest of its texts. Call before the dialog is shown.
+void UseChineseFileDialog(QFileDialog *dialog);

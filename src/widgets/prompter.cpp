@@ -1,11 +1,27 @@
 #include "widgets/prompter.h"
 
+#include "widgets/chinese_qt.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 
 namespace {
+
+// Runs one of Qt's own file dialogs, in Chinese, and returns the chosen paths (none when
+// cancelled).
+QStringList runFileDialog(QWidget *parent, const QString &title, const QString &start, const QString &filter,
+                          QFileDialog::FileMode mode, QFileDialog::AcceptMode accept = QFileDialog::AcceptOpen) {
+    QFileDialog dialog(parent, title, start, filter);
+    UseChineseFileDialog(&dialog);
+    dialog.setFileMode(mode);
+    dialog.setAcceptMode(accept);
+    if (mode == QFileDialog::Directory) {
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+    }
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
+}
 
 class WidgetPrompter final : public Prompter {
 public:
@@ -23,18 +39,19 @@ public:
         QMessageBox::critical(parent, QApplication::applicationDisplayName(), text, QMessageBox::Ok);
     }
     QString openFileName(QWidget *parent, const QString &dir, const QString &filter, const QString &title) override {
-        return QFileDialog::getOpenFileName(parent, title, dir, filter);
+        return runFileDialog(parent, title, dir, filter, QFileDialog::ExistingFile).value(0);
     }
     QStringList openFileNames(QWidget *parent, const QString &dir, const QString &filter,
                               const QString &title) override {
-        return QFileDialog::getOpenFileNames(parent, title, dir, filter);
+        return runFileDialog(parent, title, dir, filter, QFileDialog::ExistingFiles);
     }
     QString saveFileName(QWidget *parent, const QString &proposed, const QString &filter,
                          const QString &title) override {
-        return QFileDialog::getSaveFileName(parent, title, proposed, filter);
+        return runFileDialog(parent, title, proposed, filter, QFileDialog::AnyFile, QFileDialog::AcceptSave)
+            .value(0);
     }
     QString directory(QWidget *parent, const QString &dir) override {
-        return QFileDialog::getExistingDirectory(parent, QString(), dir);
+        return runFileDialog(parent, QString(), dir, QString(), QFileDialog::Directory).value(0);
     }
     int execDialog(QDialog *dialog) override { return dialog->exec(); }
 };

@@ -12,6 +12,10 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QSet>
+#include <QStyle>
+#include <QTreeWidget>
+
+#include <algorithm>
 
 namespace {
 QString g_folder;
@@ -190,6 +194,52 @@ bool TitleDrag::eventFilter(QObject *watched, QEvent *event) {
     default:
         return false;
     }
+}
+
+int TreeWidthForItems(const QTreeWidget *tree) {
+    const QFontMetrics metrics(tree->font());
+    const int textMargins = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
+    int widest = 0;
+    const auto measure = [&](const auto &self, const QTreeWidgetItem *item, int depth) -> void {
+        const int indent = tree->indentation() * (depth + (tree->rootIsDecorated() ? 1 : 0));
+        widest = std::max(widest, indent + metrics.horizontalAdvance(item->text(0)) + textMargins);
+        for (int i = 0; i < item->childCount(); ++i) {
+            self(self, item->child(i), depth + 1);
+        }
+    };
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        measure(measure, tree->topLevelItem(i), 0);
+    }
+    return widest + 2 * tree->frameWidth() + tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree);
+}
+
+int WidenInPlace(QWidget *control, int width) {
+    const int growth = width - control->width();
+    QWidget *parent = control->parentWidget();
+    if (growth <= 0 || !parent) {
+        return 0;
+    }
+    const int edge = control->geometry().right();
+    for (QObject *child : parent->children()) {
+        auto *sibling = qobject_cast<QWidget *>(child);
+        if (!sibling || sibling == control || sibling->isWindow()) {
+            continue;
+        }
+        const QRect place = sibling->geometry();
+        if (place.left() > edge) {
+            sibling->move(place.left() + growth, place.top());
+        } else if (place.right() > edge) {
+            sibling->resize(place.width() + growth, place.height());
+        }
+    }
+    control->resize(width, control->height());
+    const int parentWidth = parent->width() + growth;
+    if (parent->minimumWidth() == parent->maximumWidth()) {
+        parent->setFixedWidth(parentWidth);
+    } else {
+        parent->resize(parentWidth, parent->height());
+    }
+    return growth;
 }
 
 void CenterOnScreen(QWidget *window) {

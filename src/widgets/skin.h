@@ -8,6 +8,7 @@
 #include <functional>
 
 class QLabel;
+class QTreeWidget;
 class QWidget;
 
 // The image folder: "image/" beside the executable until the program (or a test) chooses
@@ -110,6 +111,14 @@ template <typename T> T *Named(T *widget, const QString &name, const QRect &geom
     widget->setGeometry(geometry);
     return widget;
 }
+
+// The width `tree` needs to show every item whole at its depth, expanded or not, with a
+// vertical scroll bar beside them: the widest name decides, in the tree's own font.
+int TreeWidthForItems(const QTreeWidget *tree);
+// Widens `control` to `width` (never narrows it) and makes room for it: siblings to its
+// right move right as much, siblings reaching across its right edge (backgrounds, title
+// strips) widen with it, and so does the parent. Returns how much wider it became.
+int WidenInPlace(QWidget *control, int width);
 
 // Centres a top-level window on the screen it would open on.
 void CenterOnScreen(QWidget *window);

@@ -71,12 +71,9 @@ void Clear(QTableWidget *grid) {
 void AppendRow(QTableWidget *grid, const QStringList &values) {
     const int row = grid->rowCount() - 1; // the empty row at the end receives the values
     grid->setRowCount(row + 2);
-    grid->setItem(row, 0, cellItem(QString::number(row)));
-    FitText(grid, 0, QString::number(row));
+    SetCell(grid, row, 0, QString::number(row));
     for (int c = 1; c < grid->columnCount(); ++c) {
-        const QString text = c - 1 < values.size() ? values.at(c - 1) : QString();
-        grid->setItem(row, c, cellItem(text));
-        FitText(grid, c, text);
+        SetCell(grid, row, c, values.value(c - 1));
     }
     for (int c = 0; c < grid->columnCount(); ++c) {
         grid->setItem(row + 1, c, cellItem(QString()));
@@ -85,6 +82,11 @@ void AppendRow(QTableWidget *grid, const QStringList &values) {
         // A string grid always has a selected row: the first data row once there is one.
         grid->setCurrentCell(1, std::min(1, grid->columnCount() - 1));
     }
+}
+
+void SetCell(QTableWidget *grid, int row, int column, const QString &text) {
+    grid->setItem(row, column, cellItem(text));
+    FitText(grid, column, text);
 }
 
 QString Cell(const QTableWidget *grid, int row, int column) {
@@ -103,8 +105,10 @@ void StringGridDrawCell::paint(QPainter *painter, const QStyleOptionViewItem &op
     QColor background = fixed ? kFixed : option.palette.color(QPalette::Base);
     QColor text = option.palette.color(QPalette::Text);
     if (current) {
+        // Deep teal on yellow: plain teal (0, 128, 128) reads poorly there (contrast
+        // 4.4 : 1); this one has about 8.6 : 1.
         background = QColor(Qt::yellow);
-        text = QColor(0, 128, 128);
+        text = QColor(0, 80, 80);
     }
     painter->save();
     painter->fillRect(option.rect, background);

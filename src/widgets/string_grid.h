@@ -23,6 +23,8 @@ void Clear(QTableWidget *grid);
 // column 0 and `values` in the columns after it. The first data row becomes the
 // selected (current) row.
 void AppendRow(QTableWidget *grid, const QStringList &values);
+// Puts `text` in a selectable cell, widening its column when the text needs more.
+void SetCell(QTableWidget *grid, int row, int column, const QString &text);
 // The text of a cell, empty when the cell holds nothing.
 QString Cell(const QTableWidget *grid, int row, int column);
 
@@ -30,8 +32,8 @@ QString Cell(const QTableWidget *grid, int row, int column);
 
 // Paints every cell of a string grid, the one painter of every grid in the program: the
 // fixed header row and fixed column 0 in the fixed colour; the cells of the selected row
-// (the current row; a string grid always shows one) with a yellow background and teal
-// text; every other cell in the grid's normal colours. The text is drawn on one line,
+// (the current row; a string grid always shows one) with a yellow background and deep
+// teal text; every other cell in the grid's normal colours. The text is drawn on one line,
 // centred both ways.
 class StringGridDrawCell : public QStyledItemDelegate {
     Q_OBJECT

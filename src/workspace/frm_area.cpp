@@ -2,6 +2,7 @@
 
 #include "common/text_utils.h"
 #include "widgets/prompter.h"
+#include "widgets/string_grid.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -65,9 +66,7 @@ void TFrmArea::LabQueryClick() {
 void TFrmArea::FillRow(int row, const QString &name, qint64 count) {
     const QStringList pieces = SplitText(name, QStringLiteral("#"));
     for (int c = 1; c <= 3; ++c) {
-        auto *item = new QTableWidgetItem(c == 3 ? QString::number(count) : pieces.value(c - 1));
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        StringGrid1->setItem(row, c, item);
+        StringGrid::SetCell(StringGrid1, row, c, c == 3 ? QString::number(count) : pieces.value(c - 1));
     }
 }
 

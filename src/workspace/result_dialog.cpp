@@ -11,16 +11,6 @@
 #include <QLabel>
 #include <QTableWidget>
 
-namespace {
-
-QTableWidgetItem *Cell(const QString &text) {
-    auto *item = new QTableWidgetItem(text);
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    return item;
-}
-
-} // namespace
-
 GroupResultDialog::GroupResultDialog(GroupTable &table, QString folder, const QStringList &headers,
                                      const QList<int> &widths, QWidget *parent)
     : QDialog(parent), m_table(table), m_folder(std::move(folder)) {
@@ -64,8 +54,8 @@ int GroupResultDialog::ShowModal() {
 
 void GroupResultDialog::FillRow(int row, const QString &name, qint64 count) {
     const QStringList pieces = SplitText(name, QStringLiteral("#"));
-    StringGrid1->setItem(row, 1, Cell(pieces.value(0)));
-    StringGrid1->setItem(row, 2, Cell(QString::number(count)));
+    StringGrid::SetCell(StringGrid1, row, 1, pieces.value(0));
+    StringGrid::SetCell(StringGrid1, row, 2, QString::number(count));
 }
 
 void GroupResultDialog::FormShow() {
@@ -76,13 +66,13 @@ void GroupResultDialog::FormShow() {
     StringGrid1->setRowCount(groups + 2); // the groups and one blank row below them
     for (int i = 0; i < groups; ++i) {
         const int row = i + 1;
-        StringGrid1->setItem(row, 0, Cell(QString::number(row)));
+        StringGrid::SetCell(StringGrid1, row, 0, QString::number(row));
         FillRow(row, m_table.nameAt(i), m_table.slot(m_table.slotAt(i)).size());
     }
     const int blank = groups + 1;
-    StringGrid1->setItem(blank, 0, Cell(QString()));
+    StringGrid::SetCell(StringGrid1, blank, 0, QString());
     for (int c = 1; c < columns; ++c) {
-        StringGrid1->setItem(blank, c, Cell(QString()));
+        StringGrid::SetCell(StringGrid1, blank, c, QString());
     }
     StringGrid1->setCurrentCell(1, 1);
 }

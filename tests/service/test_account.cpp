@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QTableWidget>
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -482,6 +483,20 @@ void TestAccount::selectedRowIsPainted() {
     QVERIFY(colourAt(2, 0) != QColor(Qt::yellow));
     QVERIFY(colourAt(1, 1) != QColor(Qt::yellow));
     QVERIFY(colourAt(0, 1) != QColor(Qt::yellow));
+    // The selected row's text reads well on the yellow: its darkest pixel has at least the
+    // contrast that small text needs (WCAG: 7 : 1).
+    const auto luminance = [](const QColor &c) {
+        const auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const QRect cell = grid.visualRect(grid.model()->index(2, 1)).translated(grid.viewport()->mapTo(&grid, QPoint()));
+    double darkest = 1.0;
+    for (int y = cell.top(); y <= cell.bottom(); ++y) {
+        for (int x = cell.left(); x <= cell.right(); ++x) {
+            darkest = std::min(darkest, luminance(shot.pixelColor(x, y)));
+        }
+    }
+    QVERIFY2((luminance(Qt::yellow) + 0.05) / (darkest + 0.05) >= 7.0, "selected text too faint on yellow");
 }
 
 // A typed "," would split a command field in two on the service's side: every command

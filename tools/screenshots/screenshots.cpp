@@ -1,15 +1,23 @@
 // Takes the README's pictures from the real program: starts the whole program against
 // the service given in config.ini (the demo's simulator), clicks through its pages and
-// dialogs as a user would, and saves each view as a PNG.
+// dialogs as a user would, and saves each view as a PNG: every page, every dialog the
+// program creates, a message box and a file dialog. Run it with QT_SCALE_FACTOR set for
+// the pictures of a scaled screen.
 // Usage: numberdesk-screenshots OUTPUT_DIR [ACCOUNT PASSWORD]
 
 #include "app/program_body.h"
+#include "promotion/frm_advert_main.h"
 #include "retrieval/frm_section.h"
 #include "retrieval/segment_check_page.h"
+#include "promotion/frm_help.h"
+#include "service/account_page.h"
 #include "service/frm_login.h"
 #include "shell/main_window.h"
+#include "shell/splash.h"
+#include "widgets/chinese_qt.h"
 #include "widgets/message_pump.h"
 #include "widgets/prompter.h"
+#include "workspace/frm_remain.h"
 #include "workspace/workspace_page.h"
 
 #include <QApplication>
@@ -17,11 +25,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLibraryInfo>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QRadioButton>
+#include <QSet>
 #include <QTemporaryDir>
-#include <QTranslator>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <cstdio>
@@ -31,8 +41,10 @@
 namespace {
 
 QString g_out;
+QSet<QWidget *> g_photographed;
 
 void save(QWidget *widget, const QString &name) {
+    g_photographed.insert(widget);
     const QString path = g_out + QLatin1Char('/') + name + QStringLiteral(".png");
     if (widget->grab().save(path)) {
         std::printf("screenshots: %s\n", qPrintable(path));
@@ -49,6 +61,41 @@ bool waitFor(const std::function<bool()> &done, int ms) {
         DelayWithMessages(50);
     }
     return done();
+}
+
+// Opens a window of Qt's own through the program's real prompter (`open` runs the popup),
+// photographs it once it is up and closes it.
+void saveModal(const QString &name, const std::function<void()> &open) {
+    Prompter *camera = &Popup::current();
+    Popup::install(nullptr);
+    QTimer poll;
+    poll.setInterval(100);
+    QElapsedTimer shown;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *window = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!window) {
+            return;
+        }
+        if (!shown.isValid()) {
+            shown.start();
+        } else if (shown.elapsed() > 800) {
+            poll.stop();
+            save(window, name);
+            window->reject();
+        }
+    });
+    poll.start();
+    open();
+    Popup::install(camera);
+}
+
+// Shows a window that opens without a handler of its own to call, photographs it and
+// hides it again.
+void saveShown(QWidget *window, const QString &name) {
+    window->show();
+    DelayWithMessages(600);
+    save(window, name);
+    window->hide();
 }
 
 // Answers every box with Yes/OK and lets a per-dialog step act on each modal dialog.
@@ -89,11 +136,7 @@ int main(int argc, char **argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("号码管家"));
-    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
-    QTranslator qtTranslator;
-    if (qtTranslator.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        QApplication::installTranslator(&qtTranslator);
-    }
+    UseChineseForQt();
     if (argc < 2) {
         std::fprintf(stderr, "usage: numberdesk-screenshots OUTPUT_DIR [ACCOUNT PASSWORD]\n");
         return 2;
@@ -172,5 +215,56 @@ int main(int argc, char **argv) {
     main->LabButton3Click();
     DelayWithMessages(500);
     save(main, QStringLiteral("account"));
+    body.Account->LabMainDetailClick();
+    DelayWithMessages(1500);
+    save(main, QStringLiteral("detail"));
+
+    // Every other dialog, opened the way the program opens it.
+    const auto photograph = [&](const QString &name, const std::function<void()> &open) {
+        camera.onDialog = [name](QDialog *dialog) { save(dialog, name); };
+        open();
+        camera.onDialog = nullptr;
+    };
+    photograph(QStringLiteral("dialog-manual-segments"), [&] { body.SegmentCheck->LabFuncBtn2Click(); });
+    photograph(QStringLiteral("dialog-contact-details"), [&] { body.Account->LabSetParamClick(); });
+    photograph(QStringLiteral("dialog-sign-up"), [&] { ctx.ShowRegister(); });
+    main->LabButton2Click();
+    photograph(QStringLiteral("dialog-add-numbers"), [&] { body.Workspace->N1Click(); });
+    photograph(QStringLiteral("dialog-affixes"), [&] { body.Workspace->LabMagicYDClick(); });
+    photograph(QStringLiteral("dialog-generator"), [&] { body.Workspace->LabMagicClearClick(); });
+    photograph(QStringLiteral("dialog-location-analysis"), [&] { body.Workspace->LabMagicAreaClick(); });
+    // "特色分拣", then its split by segment, whose result dialog opens over it.
+    camera.onDialog = [&](QDialog *dialog) {
+        save(dialog, QStringLiteral("dialog-sorting"));
+        auto *remain = qobject_cast<TFrmRemain *>(dialog);
+        if (remain) {
+            remain->SplitRadio->setChecked(true);
+            remain->SplitRadioClick();
+            camera.onDialog = [](QDialog *result) { save(result, QStringLiteral("dialog-segment-split")); };
+            remain->LabRemainClick();
+        }
+    };
+    body.Workspace->LabMagicLTClick();
+    camera.onDialog = nullptr;
+
+    TFrmAdvertMain admin(ctx, main);
+    saveShown(&admin, QStringLiteral("dialog-advert-admin"));
+    TFrmLoading splash;
+    saveShown(&splash, QStringLiteral("dialog-splash"));
+    saveShown(body.FrmHelp, QStringLiteral("dialog-help"));
+    for (QDialog *dialog : main->findChildren<QDialog *>()) {
+        if (!g_photographed.contains(dialog) && dialog != &admin) {
+            saveShown(dialog, QStringLiteral("dialog-") + dialog->objectName().toLower());
+        }
+    }
+
+    // Qt's own windows as the program shows them: a question box and the open dialog.
+    saveModal(QStringLiteral("dialog-question-box"),
+              [&] { Popup::Ask(main, QStringLiteral("是否启动广告管理程序？")); });
+    QDir(temp.path()).mkdir(QStringLiteral("客户资料"));
+    saveModal(QStringLiteral("dialog-file-open"), [&] {
+        Popup::OpenFile(main, temp.path(), QStringLiteral("文本文件 (*.txt);;所有文件 (*.*)"),
+                        QStringLiteral("打开号码文件"));
+    });
     return ctx.session.LoggedIn ? 0 : 1;
 }

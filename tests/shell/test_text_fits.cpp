@@ -1,0 +1,446 @@
+// Every text of every window is shown whole: the main window's five pages, every dialog
+// the program creates and its message boxes are walked, and each caption, label, check
+// box, radio button, group box title, header section and grid or list cell is measured
+// with the font it is drawn in against the room its control gives it. CTest runs this
+// at the default scale and again with QT_SCALE_FACTOR=1.5.
+#include "app/program_body.h"
+#include "promotion/frm_advert_main.h"
+#include "retrieval/frm_section.h"
+#include "retrieval/segment_check_page.h"
+#include "scripted_prompter.h"
+#include "service/account_page.h"
+#include "service/detail_page.h"
+#include "service/protocol.h"
+#include "shell/main_window.h"
+#include "shell/platform.h"
+#include "shell/splash.h"
+#include "storage/location_db.h"
+#include "widgets/chinese_qt.h"
+#include "widgets/skin.h"
+#include "widgets/string_grid.h"
+#include "workspace/frm_area.h"
+#include "workspace/frm_company.h"
+#include "workspace/workspace_page.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListView>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionGroupBox>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QString Shown(QString text) {
+    // A mnemonic marker is not drawn; "&&" draws one ampersand.
+    return text.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(u'&').replace(u'\x01', u'&');
+}
+
+int TextWidth(const QFontMetrics &metrics, const QString &text) {
+    int widest = 0;
+    for (const QString &line : text.split(u'\n')) {
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    }
+    return widest;
+}
+
+// The part of `widget` (in its own coordinates) that its parents leave visible.
+QRect VisiblePart(const QWidget *widget) {
+    QRect part = widget->rect();
+    QPoint offset;
+    for (const QWidget *child = widget; !child->isWindow() && child->parentWidget(); child = child->parentWidget()) {
+        offset += child->pos();
+        part &= QRect(-offset, child->parentWidget()->size());
+    }
+    return part;
+}
+
+// Collects "window/objectName "text": needs N, has M" for every text too big for its room.
+class FitCheck {
+public:
+    QStringList clipped;
+
+    // Lists every clipped text and tells whether there was none.
+    bool allWhole() const {
+        for (const QString &text : clipped) {
+            qWarning().noquote() << "clipped:" << text;
+        }
+        return clipped.isEmpty();
+    }
+
+    void window(QWidget *window) {
+        window->ensurePolished();
+        for (QWidget *widget : window->findChildren<QWidget *>()) {
+            if (widget->isVisible()) {
+                widget->ensurePolished();
+                control(window, widget);
+            }
+        }
+    }
+
+private:
+    void report(QWidget *window, const QObject *control, const QString &text, int needs, int has,
+                const char *what = "wide") {
+        clipped << QStringLiteral("%1/%2 \"%3\": %4 px %5, has %6")
+                       .arg(window->objectName(), control->objectName(), text, QString::number(needs),
+                            QLatin1String(what), QString::number(has));
+    }
+
+    void control(QWidget *window, QWidget *widget) {
+        const QRect room = VisiblePart(widget);
+        if (auto *label = qobject_cast<QLabel *>(widget)) {
+            labelText(window, label, room);
+        } else if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
+            buttonText(window, button, room);
+        } else if (auto *box = qobject_cast<QGroupBox *>(widget)) {
+            if (!box->title().isEmpty()) {
+                QStyleOptionGroupBox option;
+                option.initFrom(box);
+                option.text = box->title();
+                option.textAlignment = box->alignment();
+                option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+                const QRect label =
+                    box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
+                const int needs = label.left() + box->fontMetrics().horizontalAdvance(Shown(box->title()));
+                if (needs > room.right() + 1) {
+                    report(window, box, box->title(), needs, room.right() + 1);
+                }
+            }
+        } else if (auto *combo = qobject_cast<QComboBox *>(widget)) {
+            if (!combo->isEditable() && !combo->currentText().isEmpty()) {
+                QStyleOptionComboBox option;
+                option.initFrom(combo);
+                const QRect field =
+                    combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+                const int needs = combo->fontMetrics().horizontalAdvance(combo->currentText());
+                if (needs > field.width()) {
+                    report(window, combo, combo->currentText(), needs, field.width());
+                }
+            }
+        } else if (auto *header = qobject_cast<QHeaderView *>(widget)) {
+            headerTexts(window, header);
+        } else if (auto *view = qobject_cast<QAbstractItemView *>(widget)) {
+            cellTexts(window, view);
+        }
+    }
+
+    void labelText(QWidget *window, QLabel *label, const QRect &room) {
+        if (label->text().isEmpty() || !label->pixmap().isNull()) {
+            return;
+        }
+        const int margin = label->margin();
+        const QRect text = label->contentsRect().adjusted(margin, margin, -margin, -margin) & room;
+        const QFontMetrics metrics = label->fontMetrics();
+        if (label->wordWrap()) {
+            const int needs = label->heightForWidth(label->width());
+            if (needs > room.height()) {
+                report(window, label, label->text(), needs, room.height(), "high");
+            }
+            return;
+        }
+        int needs = 0;
+        if (label->textFormat() == Qt::RichText ||
+            (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()))) {
+            QTextDocument document;
+            document.setDefaultFont(label->font());
+            document.setDocumentMargin(0);
+            document.setHtml(label->text());
+            needs = int(std::ceil(document.idealWidth()));
+        } else {
+            // A label with a buddy draws its mnemonic underlined instead of its "&".
+            needs = TextWidth(metrics, label->buddy() ? Shown(label->text()) : label->text());
+        }
+        if (label->indent() > 0 && !(label->alignment() & Qt::AlignHCenter)) {
+            needs += label->indent();
+        }
+        if (needs > text.width()) {
+            report(window, label, label->text(), needs, text.width());
+        }
+        const int lines = int(label->text().count(u'\n')) + 1;
+        const int high = metrics.height() + (lines - 1) * metrics.lineSpacing();
+        if (high > text.height()) {
+            report(window, label, label->text(), high, text.height(), "high");
+        }
+    }
+
+    void buttonText(QWidget *window, QAbstractButton *button, const QRect &room) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        option.icon = button->icon();
+        option.iconSize = button->iconSize();
+        QStyle::SubElement contents = QStyle::SE_PushButtonContents;
+        QStyle::SubElement indicator = QStyle::SE_PushButtonContents;
+        if (qobject_cast<QCheckBox *>(button)) {
+            contents = QStyle::SE_CheckBoxContents;
+            indicator = QStyle::SE_CheckBoxIndicator;
+        } else if (qobject_cast<QRadioButton *>(button)) {
+            contents = QStyle::SE_RadioButtonContents;
+            indicator = QStyle::SE_RadioButtonIndicator;
+        }
+        const QString text = Shown(button->text());
+        if (indicator != QStyle::SE_PushButtonContents) {
+            const QRect mark = button->style()->subElementRect(indicator, &option, button);
+            if (!room.contains(mark)) {
+                report(window, button, text + QStringLiteral(" (indicator)"), mark.right() + 1, room.right() + 1);
+            }
+        }
+        if (text.isEmpty()) {
+            return;
+        }
+        const QRect area = button->style()->subElementRect(contents, &option, button) & room;
+        int needs = button->fontMetrics().horizontalAdvance(text);
+        if (!option.icon.isNull()) {
+            needs += option.iconSize.width() + 4;
+        }
+        if (needs > area.width()) {
+            report(window, button, text, needs, area.width());
+        }
+    }
+
+    void headerTexts(QWidget *window, QHeaderView *header) {
+        if (!header->model()) {
+            return;
+        }
+        const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        for (int section = 0; section < header->count(); ++section) {
+            if (header->isSectionHidden(section)) {
+                continue;
+            }
+            const QString text = header->model()->headerData(section, header->orientation()).toString();
+            if (text.isEmpty()) {
+                continue;
+            }
+            int needs = header->fontMetrics().horizontalAdvance(text) + 2 * margin;
+            if (header->isSortIndicatorShown() && header->sortIndicatorSection() == section) {
+                needs += header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header) + margin;
+            }
+            const int has = header->orientation() == Qt::Horizontal ? header->sectionSize(section) : header->width();
+            if (needs > has) {
+                report(window, header, text, needs, has);
+            }
+        }
+    }
+
+    // Cells of a grid must hold their text; items of a list or tree must besides show
+    // whole in the view (a name cut at the view's edge is not readable either).
+    void cellTexts(QWidget *window, QAbstractItemView *view) {
+        QAbstractItemModel *model = view->model();
+        if (!model) {
+            return;
+        }
+        const bool grid = qobject_cast<QTableView *>(view) != nullptr;
+        const QRect viewport = view->viewport()->rect();
+        const QFontMetrics metrics(view->font());
+        const auto check = [&](const QModelIndex &index) {
+            const QString text = index.data(Qt::DisplayRole).toString();
+            const QRect cell = view->visualRect(index);
+            if (text.isEmpty() || cell.isEmpty() || !cell.intersects(viewport)) {
+                return; // scrolled out of view
+            }
+            const QRect seen = grid ? cell : (cell & viewport);
+            const int needs = metrics.horizontalAdvance(text) + 6; // the item's text margins
+            if (needs > seen.width()) {
+                report(window, view, text, needs, seen.width());
+            }
+        };
+        if (auto *tree = qobject_cast<QTreeView *>(view)) {
+            for (QModelIndex row = model->index(0, 0); row.isValid(); row = tree->indexBelow(row)) {
+                for (int column = 0; column < model->columnCount(row.parent()); ++column) {
+                    check(row.siblingAtColumn(column));
+                }
+            }
+            return;
+        }
+        for (int row = 0; row < std::min(model->rowCount(), 2000); ++row) {
+            for (int column = 0; column < model->columnCount(); ++column) {
+                check(model->index(row, column));
+            }
+        }
+    }
+};
+
+// The longest names of the location data, as the picker and the result grids show them.
+const QList<LocationRow> kLongNames{
+    {"1390880", "云南", "西双版纳傣族自治州", "中国移动"},
+    {"1399900", "新疆", "克孜勒苏柯尔克孜自治州", "中国移动"},
+    {"1397200", "湖北", "江汉（天门/仙桃/潜江）区", "中国移动"},
+    {"1300000", "北京", "北京", "中国联通"},
+};
+
+} // namespace
+
+class TestTextFits : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void everyWindowShowsItsTextsWhole();
+    void qtDialogsShowTheirTextsWhole();
+
+private:
+    void walk(QWidget *window, FitCheck &check);
+    QTemporaryDir m_folder;
+};
+
+void TestTextFits::initTestCase() {
+    UseChineseForQt();
+    SetSkinFolder(QStringLiteral(ND_SKIN_DIR));
+    QVERIFY(m_folder.isValid());
+    QList<LocationRow> rows = kLongNames;
+    for (int i = 0; i < 120; ++i) {
+        rows.append({QStringLiteral("1390%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("云南"),
+                     QStringLiteral("西双版纳傣族自治州"), QStringLiteral("中国移动")});
+    }
+    QString error;
+    QVERIFY2(LocationDatabase::WriteSqliteFile(m_folder.filePath(QStringLiteral("param.dat")), rows, &error),
+             qPrintable(error));
+    SetInstallFolderForTesting(m_folder.path());
+}
+
+void TestTextFits::walk(QWidget *window, FitCheck &check) {
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QTest::qWait(50);
+    check.window(window);
+}
+
+void TestTextFits::everyWindowShowsItsTextsWhole() {
+    ScriptedPrompter prompter;
+    ProgramBody body;
+    TFrmMain *frame = body.FrmMain;
+    MainContext &ctx = frame->context();
+    Cmd::LoginOk login;
+    login.userName = QStringLiteral("zhangsan_2024");
+    login.password = QStringLiteral("123456");
+    login.balance = 1234567890;
+    login.balanceText = QStringLiteral("1234567890");
+    login.contribution = QStringLiteral("123456");
+    login.mobile = QStringLiteral("13800138000");
+    login.email = QStringLiteral("zhangsan@example.com");
+    ctx.session.ApplyLogin(login);
+
+    // Grids and lists hold the widest values they show in use.
+    for (int i = 0; i < 3; ++i) {
+        StringGrid::AppendRow(body.Details->StringGrid3,
+                              {QStringLiteral("zhangsan_2024"), QStringLiteral("号段检测"), QStringLiteral("下载结果"),
+                               QStringLiteral("123456"), QStringLiteral("1234567890"),
+                               QStringLiteral("2024-12-12 23:59:59")});
+        StringGrid::AppendRow(body.Account->StringGrid2, {QStringLiteral("zhangsan_sub0%1").arg(i),
+                                                          QStringLiteral("1234567890")});
+        body.SegmentCheck->List.AppendSegmentRow(QStringLiteral("139088%1").arg(i));
+    }
+    WorkspacePage *workspace = body.Workspace;
+    // A long list: the pager counts in the ten thousands.
+    for (qint64 i = 0; i < 1500000; ++i) {
+        workspace->Numbers.append(QByteArray::number(13800000000 + i));
+    }
+    workspace->ShowListPage();
+    QVERIFY2(workspace->LabMagicPage->text().contains(QStringLiteral("1500000")),
+             qPrintable(workspace->LabMagicPage->text()));
+    for (const auto &row : kLongNames) {
+        workspace->LocationGroups.add(row.province + u'#' + row.city, "13908800000");
+        workspace->CarrierGroups.add(row.card, "13908800000");
+        workspace->SegmentGroups.add(row.number, "13908800000");
+    }
+    for (auto *tree : frame->findChildren<QTreeWidget *>()) {
+        tree->expandAll();
+    }
+    TFrmSection *picker = body.FrmSection;
+    QTreeWidgetItem *longCity = picker->TreeView1->findItems(QStringLiteral("西双版纳傣族自治州"),
+                                                             Qt::MatchExactly | Qt::MatchRecursive).value(0);
+    QVERIFY(longCity);
+
+    FitCheck check;
+    frame->show();
+    for (auto page : {&TFrmMain::LabButton4Click, &TFrmMain::LabButton2Click, &TFrmMain::LabButton1Click,
+                      &TFrmMain::LabButton3Click}) {
+        (frame->*page)();
+        walk(frame, check);
+    }
+    body.Account->LabMainDetailClick();
+    QVERIFY(frame->Panel6->isVisible());
+    walk(frame, check);
+
+    const QList<QDialog *> dialogs = frame->findChildren<QDialog *>();
+    QVERIFY(dialogs.size() >= 14);
+    for (QDialog *dialog : dialogs) {
+        if (auto *result = qobject_cast<GroupResultDialog *>(dialog)) {
+            result->FormShow();
+        }
+        if (dialog == picker) {
+            picker->show();
+            picker->TreeView1->setCurrentItem(longCity);
+            picker->TreeView1Click();
+            QTRY_VERIFY(picker->ListView1->count() > 0);
+        }
+        walk(dialog, check);
+        dialog->hide();
+    }
+    TFrmAdvertMain admin(ctx, frame);
+    admin.TreeView1->expandAll();
+    walk(&admin, check);
+    TFrmLoading splash;
+    walk(&splash, check);
+    QVERIFY2(check.allWhole(), "texts are clipped (listed above)");
+}
+
+// The boxes and the file dialog of the real prompter, in Chinese, caught while they are open.
+void TestTextFits::qtDialogsShowTheirTextsWhole() {
+    FitCheck check;
+    const QString text = QStringLiteral("是否启动广告管理程序？");
+    const auto inspect = [&] {
+        QTRY_VERIFY(qobject_cast<QMessageBox *>(QApplication::activeModalWidget()));
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QTest::qWait(50);
+        box->setObjectName(QStringLiteral("QMessageBox"));
+        check.window(box);
+        box->reject();
+    };
+    QTimer::singleShot(0, this, inspect);
+    Popup::Ask(nullptr, text);
+    QTimer::singleShot(0, this, inspect);
+    Popup::Info(nullptr, QStringLiteral("清零成功!"));
+    QTimer::singleShot(0, this, inspect);
+    Popup::Error(nullptr, QStringLiteral("无法读取图片文件 \"/opt/numberdesk/image/button_normal.jpg\"。"));
+
+    // The open dialog, listing a folder and a file.
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("客户资料")));
+    QFile list(dir.filePath(QStringLiteral("号码.txt")));
+    QVERIFY(list.open(QIODevice::WriteOnly));
+    list.write(QByteArray(8000, '1'));
+    list.close();
+    QTimer::singleShot(0, this, [&] {
+        QTRY_VERIFY(qobject_cast<QFileDialog *>(QApplication::activeModalWidget()));
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        auto *view = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+        QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), 2);
+        QTest::qWait(100);
+        dialog->setObjectName(QStringLiteral("QFileDialog"));
+        check.window(dialog);
+        dialog->reject();
+    });
+    Popup::OpenFile(nullptr, dir.path(), QStringLiteral("文本文件 (*.txt);;所有文件 (*.*)"),
+                    QStringLiteral("打开号码文件"));
+    QVERIFY2(check.allWhole(), "texts are clipped (listed above)");
+}
+
+QTEST_MAIN(TestTextFits)
+#include "test_text_fits.moc"
