@@ -19,7 +19,7 @@ JOBS="${ND_JOBS:-2}"
 
 declare -A MAX_LEN=([location_db]=65536 [reply_dispatch]=4096 [number_file]=16384 [ini_file]=8192)
 
-export CCACHE_NOHASHDIR=1
+export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
 CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DND_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null || exit 1
 cmake --build "$BUILD" --parallel "$JOBS" --target "${HARNESSES[@]/#/fuzz_}" || exit 1

@@ -26,8 +26,11 @@ const char *const kFlattenScript = R"js((function () {
 
 void FlattenWebPage(QWebEngineView *view, std::function<void()> done) {
     QPointer<QWebEngineView> guard(view);
-    view->page()->runJavaScript(QString::fromLatin1(kFlattenScript), [guard, done](const QVariant &) {
-        if (guard && done) {
+    view->page()->runJavaScript(QString::fromLatin1(kFlattenScript), [guard, done](const QVariant &applied) {
+        // A page destroyed before the script ran answers it with no value, from inside its
+        // destructor: the view and the panel around it are half torn down then (their
+        // guards are not cleared yet), so nothing may run.
+        if (applied.isValid() && guard && done) {
             done();
         }
     });

@@ -38,6 +38,7 @@ private Q_SLOTS:
     void initTestCase() { SetSkinFolder(QStringLiteral(ND_SKIN_DIR)); }
     void flattensEveryCompletedDocument();
     void failedLoadRunsNoStep();
+    void panelDestroyedBeforeTheFlattenAnswer();
     void mainWindowPanels();
 };
 
@@ -84,6 +85,34 @@ void TestWebPanels::failedLoadRunsNoStep() {
     // The panel stays empty: no error page of the browser's own.
     QCOMPARE(evaluate(panel.view(), QStringLiteral("document.body ? document.body.innerText : ''")).toString(),
              QString());
+}
+
+// The window closes right after its document completed, before the page answered the
+// flatten script: the page answers from inside its destructor, while the panel around it
+// is half torn down, and neither the step nor the signal may reach it.
+void TestWebPanels::panelDestroyedBeforeTheFlattenAnswer() {
+    LoopbackHttp http;
+    http.page("/a.html", kPage);
+    auto *panel = new WebPanel(nullptr);
+    int steps = 0;
+    int signals = 0;
+    bool destroyed = false;
+    panel->SetAfterFlatten([&steps] { ++steps; });
+    QObject::connect(panel, &WebPanel::flattened, [&signals] { ++signals; });
+    // Connected after the panel's own handler, which has sent the script when this runs.
+    QObject::connect(panel->view(), &QWebEngineView::loadFinished, panel, [&destroyed, panel] {
+        QMetaObject::invokeMethod(
+            qApp,
+            [&destroyed, panel] {
+                delete panel;
+                destroyed = true;
+            },
+            Qt::QueuedConnection);
+    });
+    panel->Load(QUrl(QStringLiteral("http://127.0.0.1:%1/a.html").arg(http.serverPort())));
+    QTRY_VERIFY_WITH_TIMEOUT(destroyed, 30000);
+    QCOMPARE(steps, 0);
+    QCOMPARE(signals, 0);
 }
 
 void TestWebPanels::mainWindowPanels() {

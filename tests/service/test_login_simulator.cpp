@@ -37,6 +37,11 @@ private Q_SLOTS:
 private:
     // Types the dialog's own code in lower case and clicks "登   陆".
     static void submit(LoginRig &rig, const QString &name, const QString &password);
+    // Waits until the version check is answered. A command sent before its reply was read
+    // could have its answer arrive in the same read, one message whose second reply is lost.
+    static bool versionChecked(LoginRig &rig) {
+        return QTest::qWaitFor([&] { return rig.frame->Label43->text() == QStringLiteral("(已是最新版本)"); });
+    }
 
     std::unique_ptr<SimulatorProcess> m_sim;
     quint16 m_servicePort = 0;
@@ -64,7 +69,7 @@ void TestLoginSimulator::submit(LoginRig &rig, const QString &name, const QStrin
 
 void TestLoginSimulator::loginSignUpAndForgottenPassword() {
     LoginRig rig(m_servicePort, m_balancePort, m_httpPort);
-    QTRY_VERIFY(rig.link->IsConnected());
+    QVERIFY(versionChecked(rig));
     rig.login->show();
     // The service's notice page shows once it has loaded.
     QTRY_VERIFY_WITH_TIMEOUT(rig.login->LoginWeb->isVisible(), 20000);
@@ -106,7 +111,7 @@ void TestLoginSimulator::loginSignUpAndForgottenPassword() {
 
 void TestLoginSimulator::subAccountsPasswordAndDetails() {
     LoginRig rig(m_servicePort, m_balancePort);
-    QTRY_VERIFY(rig.link->IsConnected());
+    QVERIFY(versionChecked(rig));
     submit(rig, QStringLiteral("demo"), QStringLiteral("123456"));
     QTRY_VERIFY(rig.ctx->session.LoggedIn);
     AccountPage &page = *rig.account;

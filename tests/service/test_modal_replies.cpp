@@ -3,6 +3,7 @@
 
 #include "widgets/string_grid.h"
 
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <QTableWidget>
@@ -54,7 +55,9 @@ std::unique_ptr<LoginRig> TestModalReplies::loggedIn(int blockMs) {
                                           quint16(m_sim->port("http-port")));
     rig->prompter.blockMs = blockMs;
     rig->link->EndProgram = [] {};
-    if (!QTest::qWaitFor([&] { return rig->link->IsConnected(); })) {
+    // The version check is answered first: a login sent before its reply was read could
+    // have its answer arrive in the same read, one message that the login never sees.
+    if (!QTest::qWaitFor([&] { return rig->frame->Label43->text() == QStringLiteral("(已是最新版本)"); })) {
         return nullptr;
     }
     rig->login->Edit2->setText(QStringLiteral("demo"));

@@ -127,6 +127,7 @@ void TestServiceLink::connectSendsVersionThenKeepAlive() {
 
 void TestServiceLink::refusedThenReconnects() {
     const quint16 port = unusedPort();
+    QStringList shown; // the status line's texts once the connection is dropped; outlives the window
     Client c(port);
     c.link->Start();
     QTRY_COMPARE(c.Label24->text(), QStringLiteral("连接服务器失败!"));
@@ -141,8 +142,12 @@ void TestServiceLink::refusedThenReconnects() {
     QTRY_COMPARE(c.Label24->text(), QStringLiteral("已连接服务器!"));
 
     // The service drops the connection: shown, then a new connection sends the version again.
+    // The reconnect timer may connect again before the line could be looked at, so every
+    // text it takes is kept.
+    QObject::connect(&c.ctx().session, &Session::connectionStateChanged, c.Label24,
+                     [&shown, label = c.Label24] { shown << label->text(); });
     peer.socket->disconnectFromHost();
-    QTRY_COMPARE(c.Label24->text(), QStringLiteral("服务器已断开!"));
+    QTRY_VERIFY(shown.contains(QStringLiteral("服务器已断开!")));
     peer.received.clear();
     QVERIFY(peer.accept());
     QTRY_COMPARE(peer.received, QByteArray("advert,2.02,"));
