@@ -59,6 +59,7 @@ trap 'exit 130' INT TERM
 # in_root CMD...: runs CMD as root inside the test root, with /proc, /sys, /dev, a
 # private /dev/shm and the shared package cache mounted in a new mount and PID
 # namespace. When CMD ends, every process it left (an X server, say) ends with it.
+# The shell stays the namespace's first process, so CMD gets signals as usual.
 in_root() {
     mkdir -p "$R/.host"
     unshare --mount --pid --fork --kill-child -- /bin/sh -c '
@@ -74,7 +75,7 @@ in_root() {
         pivot_root . .host
         mount -t proc proc /proc
         umount -l /.host
-        exec env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
+        env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
             DEBIAN_FRONTEND=noninteractive "$@"' sh "$R" "$ARCHIVES" "$@"
 }
 
@@ -117,7 +118,7 @@ else
 fi
 
 command -v lintian >/dev/null || apt-get install -y lintian >>"$LOG" 2>&1
-lintian "$DEB" >"$WORK/lintian.txt" 2>&1
+lintian -I "$DEB" >"$WORK/lintian.txt" 2>&1
 if grep -q '^E:' "$WORK/lintian.txt"; then
     result "lintian: no error" FAIL "$(grep -c '^E:' "$WORK/lintian.txt") errors, see $WORK/lintian.txt"
 else
@@ -218,21 +219,23 @@ inotifywait -q -t 120 -e open --format %e numbers.txt >opened.txt 2>/dev/null &
 sleep 1
 numberdesk "$HOME/numbers.txt" >program.log 2>&1 &
 pid=$!
-window=
-for i in $(seq 90); do
+# The program's windows that are mapped, one "id WIDTHxHEIGHT" a line.
+viewable() {
     for id in $(xwininfo -root -tree 2>/dev/null | awk '/\("numberdesk" / { print $1 }'); do
-        if xwininfo -id "$id" | grep -q 'Map State: IsViewable'; then
-            window=$id
-            break 2
-        fi
+        xwininfo -id "$id" 2>/dev/null | awk -v id="$id" '
+            /Width:/ { w = $2 } /Height:/ { h = $2 } /Map State: IsViewable/ { v = 1 }
+            END { if (v) print id, w "x" h }'
     done
+}
+for i in $(seq 90); do
+    [ -n "$(viewable)" ] && break
     kill -0 "$pid" 2>/dev/null || break
     sleep 1
 done
 # Give the imported list and the web panels a moment to be drawn.
-[ -n "$window" ] && sleep 8
-xwininfo -root -tree >windows.txt 2>&1
-[ -n "$window" ] && xwininfo -id "$window" >window.txt 2>&1
+sleep 8
+viewable >windows.txt
+xwininfo -root -tree >window-tree.txt 2>&1
 import -window root screen.png
 if kill -0 "$pid" 2>/dev/null; then
     echo running >state.txt
@@ -248,11 +251,12 @@ in_root chown -R "$TEST_USER:$TEST_USER" "/home/$TEST_USER"
 
 note "starting the program under Xvfb as $TEST_USER"
 as_user timeout 300 xvfb-run -a -s "-screen 0 1280x900x24" /home/$TEST_USER/screen-check.sh >>"$LOG" 2>&1
-cp "$HOME_DIR"/{program.log,windows.txt,screen.png,state.txt} "$OUT/" 2>/dev/null
-cp "$HOME_DIR/window.txt" "$OUT/" 2>/dev/null
-geometry=$(awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { if (w) print w "x" h }' "$HOME_DIR/window.txt" 2>/dev/null)
+cp "$HOME_DIR"/{program.log,windows.txt,window-tree.txt,screen.png,state.txt} "$OUT/" 2>/dev/null
+# The largest window of the program that is on the screen.
+geometry=$(awk '{ split($2, d, "x"); if (d[1] * d[2] > best) { best = d[1] * d[2]; g = $2 } } END { print g }' \
+    "$HOME_DIR/windows.txt" 2>/dev/null)
 colours=$(as_user identify -format '%k' "/home/$TEST_USER/screen.png" 2>/dev/null)
-if [ -n "$geometry" ] && grep -q running "$HOME_DIR/state.txt" 2>/dev/null && [ "${colours:-0}" -ge 16 ]; then
+if [ -n "$geometry" ] && [ "${geometry%x*}" -ge 400 ] && [ "${geometry#*x}" -ge 300 ] && grep -q running "$HOME_DIR/state.txt" 2>/dev/null && [ "${colours:-0}" -ge 16 ]; then
     result "main window appears, screenshot" PASS "window $geometry, $colours colours, $OUT/screen.png"
 else
     result "main window appears, screenshot" FAIL "window '${geometry:-none}', program $(cat "$HOME_DIR/state.txt" 2>/dev/null), ${colours:-no} colours"
@@ -273,9 +277,8 @@ fi
 as_user sh -c 'cd && numberdesk-batch numbers.txt --remove-non-mobile --save-removed removed.txt --dedupe \
     -o clean.txt --annotate detail.csv' >"$OUT/batch.txt" 2>&1
 batch_status=$?
-expected_clean=$'13800138000\r\n13912345678\r\n15000000001\r\n'
 detail=$(iconv -f CP936 -t UTF-8 "$HOME_DIR/detail.csv" 2>/dev/null | tr -d '\r')
-if [ "$batch_status" -eq 0 ] && [ "$(cat "$HOME_DIR/clean.txt" 2>/dev/null)" = "$expected_clean" ] &&
+if [ "$batch_status" -eq 0 ] && cmp -s "$HOME_DIR/clean.txt" <(printf '13800138000\r\n13912345678\r\n15000000001\r\n') &&
     grep -q '^02012345678' "$HOME_DIR/removed.txt" 2>/dev/null &&
     grep -qx '13800138000,北京,北京,中国移动' <<<"$detail"; then
     result "numberdesk-batch" PASS "3 numbers kept, location of 13800138000 found"
@@ -303,7 +306,8 @@ fi
 
 # --- 5. remove and purge ----------------------------------------------------------
 note "removing and purging the package"
-in_root apt-get remove -y numberdesk >>"$LOG" 2>&1 && in_root apt-get purge -y numberdesk >>"$LOG" 2>&1
+# apt knows a package installed from a file only while it is installed: dpkg purges it.
+in_root apt-get remove -y numberdesk >>"$LOG" 2>&1 && in_root dpkg --purge numberdesk >>"$LOG" 2>&1
 purge_status=$?
 # What the package had installed and is still there without another package owning it.
 leftovers=()
@@ -324,7 +328,8 @@ if [ "$purge_status" -eq 0 ] && [ ${#leftovers[@]} -eq 0 ] && [ "$opt_after" = "
 else
     result "remove and purge" FAIL "status $purge_status, /opt before $OPT_BEFORE after $opt_after, left: ${leftovers[*]:-nothing}"
 fi
-home_left=$(cd "$HOME_DIR" && find .local .config -maxdepth 3 2>/dev/null | grep -i numberdesk | head -5 | tr '\n' ' ')
+# What the program made in the home folder: dpkg never touches that.
+home_left=$(cd "$HOME_DIR" && find .local/share .config .cache -mindepth 1 -maxdepth 1 2>/dev/null | sort | tr '\n' ' ')
 
 # --- summary ------------------------------------------------------------------------
 {
@@ -333,7 +338,7 @@ home_left=$(cd "$HOME_DIR" && find .local .config -maxdepth 3 2>/dev/null | grep
     echo "Debian $(cat "$R/etc/debian_version") (debootstrap minbase), package $(basename "$DEB"), installed size $SIZE_TEXT"
     printf '%s\n' "${STEPS[@]}"
     echo "left after purge: ${leftovers[*]:-nothing of the package}; /opt $([ "$opt_after" = yes ] && echo kept || echo gone)"
-    echo "left in the user's home (expected: the per-user copy of config.ini and the pictures): ${home_left:-nothing}"
+    echo "left in the user's home, as expected (the program's per-user folder, shader caches): ${home_left:-nothing}"
     echo "lintian: $(grep -cE '^(E|W):' "$WORK/lintian.txt") errors and warnings, $(grep -c '^I:' "$WORK/lintian.txt") notes ($WORK/lintian.txt)"
     echo "results: $OUT"
 } | tee "$WORK/summary.txt"
