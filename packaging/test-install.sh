@@ -60,12 +60,17 @@ trap 'exit 130' INT TERM
 # private /dev/shm and the shared package cache mounted in a new mount and PID
 # namespace. When CMD ends, every process it left (an X server, say) ends with it.
 # The shell stays the namespace's first process, so CMD gets signals as usual.
+# With OFFLINE=1, CMD also gets a network of its own with only the loopback device:
+# the service is out of reach, whatever this machine runs.
 in_root() {
+    local net=()
+    [ "${OFFLINE:-0}" = 1 ] && net=(--net)
     mkdir -p "$R/.host"
-    unshare --mount --pid --fork --kill-child -- /bin/sh -c '
+    unshare --mount --pid --fork --kill-child "${net[@]}" -- /bin/sh -c '
         set -e
-        r=$1 archives=$2
-        shift 2
+        r=$1 archives=$2 offline=$3
+        shift 3
+        if [ "$offline" = 1 ]; then ip link set lo up; fi
         mount --rbind "$r" "$r"
         mount --rbind /dev "$r/dev"
         mount -t tmpfs -o mode=1777,nosuid,nodev shm "$r/dev/shm"
@@ -76,7 +81,7 @@ in_root() {
         mount -t proc proc /proc
         umount -l /.host
         env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
-            DEBIAN_FRONTEND=noninteractive "$@"' sh "$R" "$ARCHIVES" "$@"
+            DEBIAN_FRONTEND=noninteractive "$@"' sh "$R" "$ARCHIVES" "${OFFLINE:-0}" "$@"
 }
 
 # as_user CMD...: runs CMD as the test user, with the environment of a login session.
@@ -127,6 +132,7 @@ fi
 
 # --- 2. a clean Debian 12 root --------------------------------------------------
 command -v debootstrap >/dev/null || apt-get install -y debootstrap >>"$LOG" 2>&1
+command -v ip >/dev/null || apt-get install -y iproute2 >>"$LOG" 2>&1
 if [ -n "$(mounts_under_root)" ]; then
     cleanup
     [ -z "$(mounts_under_root)" ] || { echo "test-install: $R still has mounts; not removing it" >&2; exit 1; }
@@ -211,11 +217,22 @@ HOME_DIR="$R/home/$TEST_USER"
 # A small number file: duplicates, a landline, a short number, a number in text.
 printf '13800138000\r\n13912345678\r\n13800138000\r\n02012345678\r\n1590000\r\n15000000001\r\n' >"$HOME_DIR/numbers.txt"
 # The screen check, run under xvfb-run: start the program on the number file, wait
-# for its main window, take a screenshot, close the program.
+# for its main window, take a screenshot, close the program. Its files go to the
+# folder named by the first argument; with a second argument "service" the service
+# simulator answers on the ports of the default config.ini first.
 cat >"$HOME_DIR/screen-check.sh" <<'EOF'
 #!/bin/sh
-cd "$HOME"
-inotifywait -q -t 120 -e open --format %e numbers.txt >opened.txt 2>/dev/null &
+mkdir -p "$HOME/$1" && cd "$HOME/$1" || exit 1
+if [ "${2:-}" = service ]; then
+    mkdir -p service
+    numberdesk-service-sim --host 127.0.0.1 --port 2009 --balance-port 2010 --http-port 8080 \
+        --data service --db /opt/numberdesk/param.dat >service.log 2>&1 &
+    for i in $(seq 100); do
+        grep -q '^ready$' service.log && break
+        sleep 0.1
+    done
+fi
+inotifywait -q -t 120 -e open --format %e "$HOME/numbers.txt" >opened.txt 2>/dev/null &
 sleep 1
 numberdesk "$HOME/numbers.txt" >program.log 2>&1 &
 pid=$!
@@ -233,9 +250,14 @@ for i in $(seq 90); do
     sleep 1
 done
 # Give the imported list and the web panels a moment to be drawn.
-sleep 8
+sleep 10
 viewable >windows.txt
 xwininfo -root -tree >window-tree.txt 2>&1
+# Chromium's processes behind the web panels, to tell whether their sandbox was on.
+for p in /proc/[0-9]*; do
+    args=$(tr '\0' ' ' <"$p/cmdline" 2>/dev/null)
+    case $args in *QtWebEngineProcess*) echo "$args" ;; esac
+done >webengine.txt
 import -window root screen.png
 if kill -0 "$pid" 2>/dev/null; then
     echo running >state.txt
@@ -249,27 +271,49 @@ EOF
 chmod 755 "$HOME_DIR/screen-check.sh"
 in_root chown -R "$TEST_USER:$TEST_USER" "/home/$TEST_USER"
 
-note "starting the program under Xvfb as $TEST_USER"
-as_user timeout 300 xvfb-run -a -s "-screen 0 1280x900x24" /home/$TEST_USER/screen-check.sh >>"$LOG" 2>&1
-cp "$HOME_DIR"/{program.log,windows.txt,window-tree.txt,screen.png,state.txt} "$OUT/" 2>/dev/null
-# The largest window of the program that is on the screen.
-geometry=$(awk '{ split($2, d, "x"); if (d[1] * d[2] > best) { best = d[1] * d[2]; g = $2 } } END { print g }' \
-    "$HOME_DIR/windows.txt" 2>/dev/null)
-colours=$(as_user identify -format '%k' "/home/$TEST_USER/screen.png" 2>/dev/null)
-if [ -n "$geometry" ] && [ "${geometry%x*}" -ge 400 ] && [ "${geometry#*x}" -ge 300 ] && grep -q running "$HOME_DIR/state.txt" 2>/dev/null && [ "${colours:-0}" -ge 16 ]; then
-    result "main window appears, screenshot" PASS "window $geometry, $colours colours, $OUT/screen.png"
+# screen_check NAME WHAT [service]: one start of the program; its files in $OUT/NAME.
+screen_check() {
+    local name=$1 what=$2 dir="$HOME_DIR/$1"
+    note "starting the program under Xvfb as $TEST_USER ($what)"
+    OFFLINE=1 as_user timeout 300 xvfb-run -a -s "-screen 0 1280x900x24" "/home/$TEST_USER/screen-check.sh" \
+        "$name" "${3:-}" >>"$LOG" 2>&1
+    mkdir -p "$OUT/$name"
+    cp "$dir"/*.txt "$dir"/*.log "$dir"/screen.png "$OUT/$name/" 2>/dev/null
+    # The largest window of the program that is on the screen.
+    local geometry colours processes sandbox
+    geometry=$(awk '{ split($2, d, "x"); if (d[1] * d[2] > best) { best = d[1] * d[2]; g = $2 } } END { print g }' \
+        "$dir/windows.txt" 2>/dev/null)
+    colours=$(as_user identify -format '%k' "/home/$TEST_USER/$name/screen.png" 2>/dev/null)
+    if [ -n "$geometry" ] && [ "${geometry%x*}" -ge 400 ] && [ "${geometry#*x}" -ge 300 ] &&
+        grep -q running "$dir/state.txt" 2>/dev/null && [ "${colours:-0}" -ge 16 ]; then
+        result "main window appears ($what)" PASS "window $geometry, $colours colours, $OUT/$name/screen.png"
+    else
+        result "main window appears ($what)" FAIL \
+            "window '${geometry:-none}', program $(cat "$dir/state.txt" 2>/dev/null), ${colours:-no} colours"
+    fi
+    if grep -q OPEN "$dir/opened.txt" 2>/dev/null; then
+        result "number file on the command line read ($what)" PASS
+    else
+        result "number file on the command line read ($what)" FAIL "the program did not open numbers.txt"
+    fi
+    processes=$(grep -c . "$dir/webengine.txt" 2>/dev/null)
+    sandbox=$(grep -q -- '--no-sandbox' "$dir/webengine.txt" 2>/dev/null && echo off || echo on)
+    if grep -qi 'fontconfig' "$dir/program.log" 2>/dev/null; then
+        result "no fontconfig error at start ($what)" FAIL "$(grep -i -m1 fontconfig "$dir/program.log")"
+    else
+        result "no fontconfig error at start ($what)" PASS "${processes:-0} web engine processes, sandbox $sandbox"
+    fi
+}
+screen_check offline "service unreachable"
+# The service simulator of this source tree, which the package build makes too: with
+# it the web panels load real pages.
+SIM="$ROOT/build/package/bin/numberdesk-service-sim"
+if [ -x "$SIM" ]; then
+    install -m 755 "$SIM" "$R/usr/local/bin/"
+    in_root apt-get install -y --no-install-recommends libqt6httpserver6 libqt6websockets6 >>"$LOG" 2>&1
+    screen_check service "service reachable" service
 else
-    result "main window appears, screenshot" FAIL "window '${geometry:-none}', program $(cat "$HOME_DIR/state.txt" 2>/dev/null), ${colours:-no} colours"
-fi
-if grep -q OPEN "$HOME_DIR/opened.txt" 2>/dev/null; then
-    result "number file on the command line read" PASS
-else
-    result "number file on the command line read" FAIL "the program did not open numbers.txt"
-fi
-if grep -qi 'fontconfig' "$HOME_DIR/program.log" 2>/dev/null; then
-    result "no fontconfig error at start" FAIL "$(grep -i -m1 fontconfig "$HOME_DIR/program.log")"
-else
-    result "no fontconfig error at start" PASS "$(grep -c . "$HOME_DIR/program.log" 2>/dev/null || echo 0) other lines in program.log"
+    note "no $SIM: the program is not tried against the service simulator"
 fi
 
 # The batch tool with the installed location database: clean up the list and write each
