@@ -276,6 +276,14 @@ void WorkspacePage::ShowListPage() {
     UpdatePager();
 }
 
+QList<QWidget *> WorkspacePage::PagerWidgets() const {
+    QList<QWidget *> widgets{LabMagicPage, Label17, Edit11, Label18};
+    for (SkinButton *button : {ButtonGo, ButtonPre, ButtonNext}) {
+        widgets << button->image() << button->hit() << button->caption();
+    }
+    return widgets;
+}
+
 void WorkspacePage::UpdatePager() {
     SetButtonVisible(ButtonPre, CurrentPage >= 2);
     SetButtonVisible(ButtonNext, CurrentPage < PageCount);
@@ -314,6 +322,7 @@ bool WorkspacePage::BeginBusy() {
         return false;
     }
     m_busy = true;
+    m_pageBeforeWork = CurrentPage;
     SetButtonsEnabled(false);
     return true;
 }
@@ -348,6 +357,10 @@ WorkspacePage::Outcome WorkspacePage::RunOffThread(const QString &name,
                                                    const std::function<void(const ProgressFn &)> &work) {
     auto state = std::make_shared<Work>();
     m_work = state;
+    // The bar takes the pager's place while the work runs.
+    for (QWidget *w : PagerWidgets()) {
+        w->hide();
+    }
     ProgressBar->setValue(0);
     ProgressBar->show();
     ProgressBar->raise();
@@ -399,6 +412,8 @@ WorkspacePage::Outcome WorkspacePage::RunOffThread(const QString &name,
     m_work.reset();
     ProgressBar->hide();
     SetButtonVisible(CancelButton, false);
+    LabMagicPage->show();
+    UpdatePager();
     if (state->error) {
         std::rethrow_exception(state->error);
     }
@@ -436,7 +451,8 @@ WorkspacePage::Outcome WorkspacePage::ChangeList(const QString &name,
         return outcome;
     }
     Numbers.swap(result);
-    if (History.Record(name, std::move(result), CurrentPage) > 0) {
+    ShowListPage(); // the result is in view while the operation asks its last questions
+    if (History.Record(name, std::move(result), m_pageBeforeWork) > 0) {
         m_historyNote = QStringLiteral(" (内存不足, 较早的撤销步骤已丢弃)");
         LabListViewReadCnt->setText(LabListViewReadCnt->text() + m_historyNote);
     }
@@ -654,12 +670,11 @@ void WorkspacePage::LabMagicLastClick() {
         return;
     }
     SetStatus(QStringLiteral("正在清空数据......"));
-    const qint64 page = CurrentPage;
     CurrentPage = 0;
     // The list as it was becomes the undo step: swapped out, not copied or freed.
     NumberList before;
     Numbers.swap(before);
-    const int dropped = History.Record(QStringLiteral("清空"), std::move(before), page);
+    const int dropped = History.Record(QStringLiteral("清空"), std::move(before), m_pageBeforeWork);
     if (dropped > 0) {
         m_historyNote = QStringLiteral(" (内存不足, 较早的撤销步骤已丢弃)");
     }

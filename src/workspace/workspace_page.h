@@ -203,11 +203,14 @@ private:
     static void SetButtonVisible(SkinButton *button, bool visible);
 
     void UpdateUndoActions();
+    // The counter, "第 [page] 页" and the paging buttons: they give way to the progress bar.
+    QList<QWidget *> PagerWidgets() const;
     struct Work;
 
     int m_pagerWidth = 0; // the place of LabMagicPage; longer counters widen it
     QList<QRect> m_pagerButtonPlaces; // ButtonGo, ButtonPre, ButtonNext where a short counter leaves them
     bool m_busy = false;
+    qint64 m_pageBeforeWork = 0;  // the page in view when the busy state began: undo returns to it
     std::shared_ptr<Work> m_work; // the work running off the window's thread, if any
     QString m_historyNote;        // said with the next status text: undo steps dropped for memory
 };

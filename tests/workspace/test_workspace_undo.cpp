@@ -212,6 +212,8 @@ void TestWorkspaceUndo::undoAndRedoEachOperation() {
     const Operation &op = Operations()[index];
     Workspace ws;
     const NumberList before = ws.page->Numbers;
+    ws.page->CurrentPage = 3;
+    ws.page->ShowListPage();
 
     op.run(ws);
     const NumberList after = ws.page->Numbers;
@@ -222,6 +224,8 @@ void TestWorkspaceUndo::undoAndRedoEachOperation() {
     ws.page->NUndo->trigger();
     QVERIFY(ws.page->Numbers == before);
     QCOMPARE(ws.Status(), QStringLiteral("已撤销: ") + op.undoName);
+    QCOMPARE(ws.page->CurrentPage, qint64(3)); // back at the page in view before
+    QCOMPARE(ws.page->ListView1->item(0)->text(), QString::fromLatin1(before.at(2 * WorkspacePage::PageSize)));
     QVERIFY(!ws.page->NUndo->isEnabled());
 
     ws.page->NRedo->trigger();
