@@ -222,7 +222,15 @@ void TFrmRemain::ExportInBatches() {
     const QString folder = BatchFolder(GetDesktopPath());
     qint64 written = 0;
     QString error;
-    if (!ExportBatches(m_page.Numbers, folder, m_page.ctx.session.UserName, perFile, limit, &written, &error)) {
+    bool exported = false;
+    const QString base = m_page.ctx.session.UserName;
+    // "取消" stops after the file being written; the files written by then stay.
+    if (m_page.RunOffThread(QStringLiteral("数量分拣"), [&](const ProgressFn &progress) {
+            exported = ExportBatches(m_page.Numbers, folder, base, perFile, limit, &written, &error, progress);
+        }) == WorkspacePage::Outcome::Cancelled) {
+        return;
+    }
+    if (!exported) {
         Popup::Error(this, error);
         return;
     }
