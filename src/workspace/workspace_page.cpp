@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QEventLoop>
+#include <QFontMetrics>
 #include <QProgressBar>
 #include <QTimer>
 
@@ -127,6 +128,8 @@ void WorkspacePage::BuildView(QWidget *panel) {
     LabListViewReadCnt = MakeLabel(panel, QStringLiteral("LabListViewReadCnt"), QString(), QRect(8, y + 2, 120, 20));
     LabMagicPage = MakeLabel(panel, QStringLiteral("LabMagicPage"), QString(), QRect(128, y + 2, 110, 20));
     m_pagerWidth = LabMagicPage->width();
+    m_pagerLeft = LabMagicPage->x();
+    m_statusWidth = LabListViewReadCnt->width();
     Label17 = MakeLabel(panel, QStringLiteral("Label17"), QStringLiteral("第"), QRect(240, y + 2, 14, 20));
     Edit11 = new QLineEdit(panel);
     Edit11->setObjectName(QStringLiteral("Edit11"));
@@ -232,8 +235,25 @@ void WorkspacePage::ShowView() {
 }
 
 void WorkspacePage::SetStatus(const QString &text) {
-    LabListViewReadCnt->setText(text + m_historyNote);
+    ShowStatus(text + m_historyNote);
     m_historyNote.clear();
+}
+
+// The status line widens for a longer text, up to a limit that leaves the pager its room;
+// a text longer still ends in "…" and shows whole as the label's tip.
+void WorkspacePage::ShowStatus(const QString &text) {
+    const QFontMetrics metrics(LabListViewReadCnt->font());
+    const int limit = m_statusWidth * 5 / 4;
+    const int needed = metrics.horizontalAdvance(text) + 2;
+    if (needed <= limit) {
+        LabListViewReadCnt->setText(text);
+        LabListViewReadCnt->setToolTip(QString());
+    } else {
+        LabListViewReadCnt->setText(metrics.elidedText(text, Qt::ElideRight, limit - 2));
+        LabListViewReadCnt->setToolTip(text);
+    }
+    LabListViewReadCnt->resize(std::clamp(needed, m_statusWidth, limit), LabListViewReadCnt->height());
+    UpdatePager();
 }
 
 void WorkspacePage::SetButtonVisible(SkinButton *button, bool visible) {
@@ -295,7 +315,8 @@ void WorkspacePage::UpdatePager() {
     LabMagicPage->setText(QStringLiteral("%1/%2 页(%3条)").arg(CurrentPage).arg(PageCount).arg(Numbers.size()));
     // The counter of a long list is wider than its place: it grows, and "第 [page] 页"
     // moves along behind it instead of covering the total.
-    LabMagicPage->resize(std::max(m_pagerWidth, LabMagicPage->sizeHint().width()), LabMagicPage->height());
+    LabMagicPage->setGeometry(std::max(m_pagerLeft, LabListViewReadCnt->geometry().right() + 4), LabMagicPage->y(),
+                              std::max(m_pagerWidth, LabMagicPage->sizeHint().width()), LabMagicPage->height());
     int x = LabMagicPage->geometry().right() + 2;
     for (QWidget *w : {static_cast<QWidget *>(Label17), static_cast<QWidget *>(Edit11), static_cast<QWidget *>(Label18)}) {
         w->move(x, w->y());
@@ -454,7 +475,8 @@ WorkspacePage::Outcome WorkspacePage::ChangeList(const QString &name,
     ShowListPage(); // the result is in view while the operation asks its last questions
     if (History.Record(name, std::move(result), m_pageBeforeWork) > 0) {
         m_historyNote = QStringLiteral(" (内存不足, 较早的撤销步骤已丢弃)");
-        LabListViewReadCnt->setText(LabListViewReadCnt->text() + m_historyNote);
+        ShowStatus(LabListViewReadCnt->toolTip().isEmpty() ? LabListViewReadCnt->text() + m_historyNote
+                                                            : LabListViewReadCnt->toolTip() + m_historyNote);
     }
     UpdateUndoActions();
     return outcome;

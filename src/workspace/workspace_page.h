@@ -207,7 +207,11 @@ private:
     QList<QWidget *> PagerWidgets() const;
     struct Work;
 
+    void ShowStatus(const QString &text);
+
     int m_pagerWidth = 0; // the place of LabMagicPage; longer counters widen it
+    int m_pagerLeft = 0;
+    int m_statusWidth = 0; // the place of LabListViewReadCnt; longer texts widen it a little
     QList<QRect> m_pagerButtonPlaces; // ButtonGo, ButtonPre, ButtonNext where a short counter leaves them
     bool m_busy = false;
     qint64 m_pageBeforeWork = 0;  // the page in view when the busy state began: undo returns to it

@@ -82,7 +82,11 @@ struct Workspace {
         bookFile = dir.filePath(QStringLiteral("book.txt"));
         WriteBytes(bookFile, FileOf(page->Numbers, 1000, 2000));
     }
-    QString Status() const { return page->LabListViewReadCnt->text(); }
+    // The status text whole: a long one shows shortened, whole in its tip.
+    QString Status() const {
+        const QLabel *label = page->LabListViewReadCnt;
+        return label->toolTip().isEmpty() ? label->text() : label->toolTip();
+    }
 
     ScriptedPrompter prompter; // unqueued questions answer No: removed entries are not saved
     MainContext ctx;
