@@ -149,7 +149,7 @@ echo "bench: floor (cat LIST >out, then wc -l LIST): ${FLOOR} s"
 
 TABLE="$DATA/results-$SIZE.md"
 {
-    echo "Load average at start: $LOAD_START ($(nproc) cores). List: $COUNT numbers, $(du -m "$L" | cut -f1) MB." \
+    echo "Load average at start: $LOAD_START ($(nproc) cores). List: $COUNT numbers, $(du -mL "$L" | cut -f1) MB." \
         "$PAIRS pairs per row, ours and the peer run alternately; ratios are medians of the per-pair ratios." \
         "Floor: \`cat LIST >out\` + \`wc -l LIST\` = ${FLOOR} s."
     echo ""
