@@ -15,22 +15,8 @@
 #include <cstdio>
 #include <cstring>
 
-void NumberList::append(const NumberList &other) {
-    if (&other == this) {
-        const NumberList copy = other;
-        append(copy);
-        return;
-    }
-    const qint64 shift = static_cast<qint64>(m_bytes.size());
-    m_bytes.insert(m_bytes.end(), other.m_bytes.begin(), other.m_bytes.end());
-    m_offsets.reserve(m_offsets.size() + other.m_offsets.size() - 1);
-    for (size_t i = 1; i < other.m_offsets.size(); ++i) {
-        m_offsets.push_back(other.m_offsets[i] + shift);
-    }
-}
-
 namespace {
-// Asks for large pages under a big buffer: ten million entries fill some 200 MB, and
+// Asks for large pages under a big buffer: ten million entries fill some 150 MB, and
 // faulting that in 4 KB pages costs more than reading the file.
 void PreferLargePages(const void *data, size_t bytes) {
 #ifdef MADV_HUGEPAGE
@@ -50,17 +36,85 @@ void PreferLargePages(const void *data, size_t bytes) {
 }
 } // namespace
 
+template <typename T> void RawArray<T>::reallocate(size_t n) {
+    void *moved = std::realloc(m_data, n * sizeof(T));
+    if (moved == nullptr) {
+        throw std::bad_alloc();
+    }
+    m_data = static_cast<T *>(moved);
+    m_capacity = n;
+    PreferLargePages(m_data, n * sizeof(T));
+}
+template class RawArray<char>;
+template class RawArray<quint32>;
+template class RawArray<qint64>;
+template class RawArray<quint64>;
+
+void NumberListOffsets::pushSlow(qint64 v) {
+    if (!m_wide) {
+        const size_t j = m_low.size();
+        if ((j & kBlockMask) == 0) {
+            m_base.push_back(v); // the first offset of a block
+            m_low.push_back(0);
+            return;
+        }
+        widen(); // a distance of 4 GB or more
+    }
+    m_full.push_back(v);
+}
+
+void NumberListOffsets::widen() {
+    RawArray<qint64> full;
+    full.reserve(m_low.capacity() + 1);
+    for (size_t j = 0; j < m_low.size(); ++j) {
+        full.push_back((*this)[j]);
+    }
+    m_full.swap(full);
+    m_low.release();
+    std::vector<qint64>().swap(m_base);
+    m_wide = true;
+}
+
+bool operator==(const NumberListOffsets &a, const NumberListOffsets &b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    if (!a.m_wide && !b.m_wide) {
+        return a.m_base == b.m_base && std::memcmp(a.m_low.data(), b.m_low.data(), a.size() * sizeof(quint32)) == 0;
+    }
+    for (size_t j = 0; j < a.size(); ++j) {
+        if (a[j] != b[j]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void NumberList::append(const NumberList &other) {
+    if (&other == this) {
+        const NumberList copy = other;
+        append(copy);
+        return;
+    }
+    const qint64 shift = static_cast<qint64>(m_bytes.size());
+    if (other.m_bytes.size() > 0) {
+        m_bytes.append(other.m_bytes.data(), other.m_bytes.size());
+    }
+    m_offsets.reserve(m_offsets.size() + other.m_offsets.size() - 1);
+    for (size_t i = 1; i < other.m_offsets.size(); ++i) {
+        m_offsets.push_back(other.m_offsets[i] + shift);
+    }
+}
+
 void NumberList::reserve(qint64 entries, qint64 bytes) {
     m_offsets.reserve(m_offsets.size() + static_cast<size_t>(entries));
-    m_bytes.reserve(m_bytes.size() + static_cast<size_t>(bytes));
-    PreferLargePages(m_offsets.data(), m_offsets.capacity() * sizeof(qint64));
-    PreferLargePages(m_bytes.data(), m_bytes.capacity());
+    m_bytes.reserve(m_bytes.size() + static_cast<size_t>(bytes) + kSlack);
 }
 
 void NumberList::clear() {
     // Give the memory back: a cleared list of ten million entries should not linger.
-    std::vector<char>().swap(m_bytes);
-    std::vector<qint64>(1, 0).swap(m_offsets);
+    m_bytes.release();
+    m_offsets.reset();
 }
 
 void NumberList::removeAt(qint64 i) {
@@ -105,7 +159,8 @@ inline const char *FindLineEnd(const char *p, const char *end) {
 
 // Splits a file's bytes into lines as they arrive, a block at a time, so that a file
 // of any size costs only its entries plus one block. A line may straddle two blocks,
-// and so may a CR LF pair.
+// and so may a CR LF pair. The block must have NumberList::kSlack readable bytes past
+// its end: short lines are copied sixteen bytes at a time.
 class LineSplitter {
 public:
     explicit LineSplitter(NumberList &list) : m_list(list) {}
@@ -126,7 +181,14 @@ public:
                 return;
             }
             if (m_pending.empty()) {
-                m_list.append(QByteArrayView(p, q - p));
+                const qint64 length = q - p;
+                char *to = m_list.appendRoom(length);
+                if (length <= NumberList::kSlack) {
+                    std::memcpy(to, p, NumberList::kSlack);
+                } else {
+                    std::memcpy(to, p, static_cast<size_t>(length));
+                }
+                m_list.appendWritten(length);
             } else {
                 m_pending.insert(m_pending.end(), p, q);
                 m_list.append(QByteArrayView(m_pending.data(), static_cast<qsizetype>(m_pending.size())));
@@ -171,7 +233,7 @@ bool ReadNumberFile(const QString &path, NumberList &list, QString *error, const
     // About 13 bytes per line for mobile numbers with CR LF; a rough reserve is enough.
     list.reserve(size / 12 + 1, size);
     constexpr qint64 kBlock = 128 << 10; // small enough to stay in cache while it is split
-    std::vector<char> block(static_cast<size_t>(kBlock));
+    std::vector<char> block(static_cast<size_t>(kBlock + NumberList::kSlack));
     LineSplitter splitter(list);
     qint64 read = 0;
     for (;;) {
@@ -267,11 +329,18 @@ bool WriteNumberFile(const QString &path, const NumberList &list, qint64 from, q
             static_cast<size_t>(last.data() + last.size() - list.at(from).data()) + 2 * static_cast<size_t>(to - from);
     }
     std::vector<char> buffer(std::min(kChunk, total) + 64);
+    // Entries that end sixteen bytes or more before the end of the list's bytes are
+    // copied sixteen bytes at a time (the bytes behind an entry are harmless to read).
+    const char *safeEnd = nullptr;
+    if (list.byteSize() >= NumberList::kSlack) {
+        const QByteArrayView last = list.at(list.size() - 1);
+        safeEnd = last.data() + last.size() - NumberList::kSlack;
+    }
     size_t used = 0;
     for (qint64 i = from; i < to; ++i) {
         const QByteArrayView entry = list.at(i);
         const size_t length = static_cast<size_t>(entry.size());
-        if (used + length + 2 > buffer.size()) {
+        if (used + length + 2 + NumberList::kSlack > buffer.size()) {
             if (used > 0 && file.write(buffer.data(), static_cast<qint64>(used)) != static_cast<qint64>(used)) {
                 return fail(file.errorString());
             }
@@ -284,11 +353,13 @@ bool WriteNumberFile(const QString &path, const NumberList &list, qint64 from, q
                 }
             }
             used = 0;
-            if (length + 2 > buffer.size()) {
-                buffer.resize(length + 2);
+            if (length + 2 + NumberList::kSlack > buffer.size()) {
+                buffer.resize(length + 2 + NumberList::kSlack);
             }
         }
-        if (length > 0) {
+        if (length <= static_cast<size_t>(NumberList::kSlack) && safeEnd != nullptr && entry.data() <= safeEnd) {
+            std::memcpy(buffer.data() + used, entry.data(), NumberList::kSlack);
+        } else if (length > 0) {
             std::memcpy(buffer.data() + used, entry.data(), length);
         }
         buffer[used + length] = '\r';

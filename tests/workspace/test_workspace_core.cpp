@@ -6,6 +6,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+#include <set>
+#include <string>
+
 namespace {
 
 NumberList ListOf(const QList<QByteArray> &entries) {
@@ -52,6 +56,7 @@ private Q_SLOTS:
     void shuffleSmallLists();
     void removeDuplicates();
     void filterRemovesEveryCopy();
+    void largeListsMatchPlainAlgorithms();
     void groupIndexSortedAndCaseBlind();
 };
 
@@ -349,6 +354,76 @@ void TestWorkspaceCore::filterRemovesEveryCopy() {
     FilterByPhoneBook(list, book, removed);
     QCOMPARE(EntriesOf(list), (QList<QByteArray>{"139", " 139", "\xd6\x41"}));
     QCOMPARE(EntriesOf(removed), (QList<QByteArray>{"\xd6\x61", "ABC", "138", "abc", "138"}));
+}
+
+// Lists long enough to be split over two threads, with awkward entries in both halves
+// and copies across them: sort, de-duplication and the phone-book filter must give what
+// the plain algorithms give (a comparison sort in text order, dropping each copy of
+// the entry before it, a look-up of every folded entry in the folded book).
+void TestWorkspaceCore::largeListsMatchPlainAlgorithms() {
+    const QList<QByteArray> awkward = {"", "0", "00", "1", "10", "9", "099", "0123456789", "13800138000",
+                                       "138001380001", "123456789012345", "1234567890123456",
+                                       "12345678901234567890", " 13800138000", "13800138000 ", "+8613800138000",
+                                       "tel:138", "ABC", "abc", "aBc", "\xd6\x41", "\xd6\x61", "1380013800a",
+                                       "1380013800A", "138-0013-8000", "\t", "999999999999999", "1/", "1:",
+                                       "13800138000\x80", "1380013"};
+    QList<QByteArray> entries;
+    for (int i = 0; i < 200000; ++i) {
+        if (i % 997 == 0) {
+            entries.append(awkward[(i / 997) % awkward.size()]);
+        }
+        // Eleven digits mostly, some twelve or seven; copies come back far apart.
+        const qint64 number = 13000000000LL + (static_cast<qint64>(i) * 7919) % 60000 * 1009;
+        QByteArray digits = QByteArray::number(number);
+        if (i % 31 == 0) {
+            digits += QByteArray::number(i % 10);
+        } else if (i % 37 == 0) {
+            digits.truncate(7);
+        }
+        entries.append(digits);
+    }
+    const NumberList original = ListOf(entries);
+
+    QList<QByteArray> sorted = entries;
+    std::sort(sorted.begin(), sorted.end(), [](const QByteArray &a, const QByteArray &b) { return TextLess(a, b); });
+    NumberList list = original;
+    SortText(list);
+    QCOMPARE(EntriesOf(list), sorted);
+
+    QList<QByteArray> unique;
+    QList<QByteArray> copies;
+    for (const QByteArray &e : sorted) {
+        (!unique.isEmpty() && unique.last() == e ? copies : unique).append(e);
+    }
+    std::reverse(copies.begin(), copies.end());
+    list = original;
+    NumberList removed;
+    RemoveDuplicates(list, removed);
+    QCOMPARE(EntriesOf(list), unique);
+    QCOMPARE(EntriesOf(removed), copies);
+
+    QList<QByteArray> bookLines = {"abc", "\t", "", "1380013800A", "\xd6\x61", "12345678901234567890"};
+    for (int i = 0; i < 90000; i += 3) {
+        bookLines.append(entries[i * 2]);
+    }
+    std::set<std::string> book;
+    for (const QByteArray &line : bookLines) {
+        std::string folded;
+        FoldCase(line, folded);
+        book.insert(folded);
+    }
+    QList<QByteArray> kept;
+    QList<QByteArray> dropped;
+    for (const QByteArray &e : entries) {
+        std::string folded;
+        FoldCase(e, folded);
+        (book.count(folded) ? dropped : kept).append(e);
+    }
+    std::reverse(dropped.begin(), dropped.end());
+    list = original;
+    FilterByPhoneBook(list, ListOf(bookLines), removed);
+    QCOMPARE(EntriesOf(list), kept);
+    QCOMPARE(EntriesOf(removed), dropped);
 }
 
 void TestWorkspaceCore::groupIndexSortedAndCaseBlind() {
