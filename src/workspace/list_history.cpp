@@ -20,29 +20,22 @@ QString ListHistory::Move(std::deque<Step> &from, std::deque<Step> &to, NumberLi
     }
     Step step = std::move(from.back());
     from.pop_back();
+    // The step now holds the other list: the budget follows what is held.
+    m_footprint -= step.list.footprint();
     step.list.swap(list);
     std::swap(step.page, page);
+    m_footprint += step.list.footprint();
     const QString name = step.name;
     to.push_back(std::move(step));
     return name;
 }
 
 QString ListHistory::Undo(NumberList &list, qint64 &page) {
-    const qint64 held = CanUndo() ? m_undo.back().list.footprint() : 0;
-    const QString name = Move(m_undo, m_redo, list, page);
-    if (!name.isEmpty()) {
-        m_footprint += m_redo.back().list.footprint() - held;
-    }
-    return name;
+    return Move(m_undo, m_redo, list, page);
 }
 
 QString ListHistory::Redo(NumberList &list, qint64 &page) {
-    const qint64 held = CanRedo() ? m_redo.back().list.footprint() : 0;
-    const QString name = Move(m_redo, m_undo, list, page);
-    if (!name.isEmpty()) {
-        m_footprint += m_undo.back().list.footprint() - held;
-    }
-    return name;
+    return Move(m_redo, m_undo, list, page);
 }
 
 void ListHistory::Clear() {

@@ -45,7 +45,7 @@ private:
         NumberList list;
         qint64 page = 0;
     };
-    static QString Move(std::deque<Step> &from, std::deque<Step> &to, NumberList &list, qint64 &page);
+    QString Move(std::deque<Step> &from, std::deque<Step> &to, NumberList &list, qint64 &page);
     void Trim(int *dropped);
 
     qint64 m_budget;

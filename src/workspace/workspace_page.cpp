@@ -483,22 +483,20 @@ WorkspacePage::Outcome WorkspacePage::ChangeList(const QString &name,
 }
 
 void WorkspacePage::Undo() {
-    if (m_busy || !History.CanUndo()) {
-        return;
-    }
-    const QString name = History.Undo(Numbers, CurrentPage);
-    ShowListPage();
-    SetStatus(QStringLiteral("已撤销: %1").arg(name));
-    UpdateUndoActions();
+    TakeHistoryStep(true);
 }
 
 void WorkspacePage::Redo() {
-    if (m_busy || !History.CanRedo()) {
+    TakeHistoryStep(false);
+}
+
+void WorkspacePage::TakeHistoryStep(bool back) {
+    if (m_busy || !(back ? History.CanUndo() : History.CanRedo())) {
         return;
     }
-    const QString name = History.Redo(Numbers, CurrentPage);
+    const QString name = back ? History.Undo(Numbers, CurrentPage) : History.Redo(Numbers, CurrentPage);
     ShowListPage();
-    SetStatus(QStringLiteral("已重做: %1").arg(name));
+    SetStatus((back ? QStringLiteral("已撤销: %1") : QStringLiteral("已重做: %1")).arg(name));
     UpdateUndoActions();
 }
 

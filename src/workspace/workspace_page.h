@@ -203,6 +203,8 @@ private:
     static void SetButtonVisible(SkinButton *button, bool visible);
 
     void UpdateUndoActions();
+    // Undo (back) or redo of one step of the history.
+    void TakeHistoryStep(bool back);
     // The counter, "第 [page] 页" and the paging buttons: they give way to the progress bar.
     QList<QWidget *> PagerWidgets() const;
     struct Work;

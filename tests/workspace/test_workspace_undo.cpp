@@ -196,6 +196,19 @@ void AddOperationRows(bool longOnly) {
     }
 }
 
+// At the work's first progress report midway (not at its start or end) the worker waits
+// until "取消" has been clicked on the window's thread; `midway` tells that it happened.
+void ClickCancelMidway(Workspace &ws, bool &midway) {
+    ws.page->ProgressObserver = [&ws, &midway](qint64 done, qint64 total) {
+        if (!midway && done > 0 && done < total) {
+            midway = true;
+            QMetaObject::invokeMethod(
+                ws.page->CancelButton, [&ws] { QTest::mouseClick(ws.page->CancelButton->hit(), Qt::LeftButton); },
+                Qt::BlockingQueuedConnection);
+        }
+    };
+}
+
 } // namespace
 
 class TestWorkspaceUndo : public QObject {
@@ -316,16 +329,8 @@ void TestWorkspaceUndo::cancelLeavesListAsItWas() {
     ws.prompter.shown.clear();
     const NumberList before = ws.page->Numbers;
 
-    // At its first report midway the worker waits until "取消" has been clicked.
     bool midway = false;
-    ws.page->ProgressObserver = [&](qint64 done, qint64 total) {
-        if (!midway && done > 0 && done < total) {
-            midway = true;
-            QMetaObject::invokeMethod(
-                ws.page->CancelButton, [&] { QTest::mouseClick(ws.page->CancelButton->hit(), Qt::LeftButton); },
-                Qt::BlockingQueuedConnection);
-        }
-    };
+    ClickCancelMidway(ws, midway);
     op.run(ws);
 
     QVERIFY2(midway, "the operation should report progress midway");
@@ -341,14 +346,7 @@ void TestWorkspaceUndo::cancelLeavesListAsItWas() {
 void TestWorkspaceUndo::cancelledSaveLeavesNoFile() {
     Workspace ws;
     bool midway = false;
-    ws.page->ProgressObserver = [&](qint64 done, qint64 total) {
-        if (!midway && done > 0 && done < total) {
-            midway = true;
-            QMetaObject::invokeMethod(
-                ws.page->CancelButton, [&] { QTest::mouseClick(ws.page->CancelButton->hit(), Qt::LeftButton); },
-                Qt::BlockingQueuedConnection);
-        }
-    };
+    ClickCancelMidway(ws, midway);
     const QString stem = ws.dir.filePath(QStringLiteral("saved"));
     ws.prompter.fileNames.enqueue(stem);
     ws.page->LabMagicSaveClick();
