@@ -473,13 +473,22 @@ WorkspacePage::Outcome WorkspacePage::ChangeList(const QString &name,
     }
     Numbers.swap(result);
     ShowListPage(); // the result is in view while the operation asks its last questions
-    if (History.Record(name, std::move(result), m_pageBeforeWork) > 0) {
-        m_historyNote = QStringLiteral(" (内存不足, 较早的撤销步骤已丢弃)");
+    RecordStep(name, result);
+    if (!m_historyNote.isEmpty()) {
         ShowStatus(LabListViewReadCnt->toolTip().isEmpty() ? LabListViewReadCnt->text() + m_historyNote
                                                             : LabListViewReadCnt->toolTip() + m_historyNote);
     }
-    UpdateUndoActions();
     return outcome;
+}
+
+void WorkspacePage::RecordStep(const QString &name, NumberList &before) {
+    if (History.Record(name, std::move(before), m_pageBeforeWork) > 0) {
+        // Said with the next status text: an old step went for memory, or this one
+        // alone is more than the history may hold.
+        m_historyNote = History.CanUndo() ? QStringLiteral(" (内存不足, 较早的撤销步骤已丢弃)")
+                                          : QStringLiteral(" (列表过大, 无法撤销)");
+    }
+    UpdateUndoActions();
 }
 
 void WorkspacePage::Undo() {
@@ -694,11 +703,7 @@ void WorkspacePage::LabMagicLastClick() {
     // The list as it was becomes the undo step: swapped out, not copied or freed.
     NumberList before;
     Numbers.swap(before);
-    const int dropped = History.Record(QStringLiteral("清空"), std::move(before), m_pageBeforeWork);
-    if (dropped > 0) {
-        m_historyNote = QStringLiteral(" (内存不足, 较早的撤销步骤已丢弃)");
-    }
-    UpdateUndoActions();
+    RecordStep(QStringLiteral("清空"), before);
     ShowListPage();
     SetStatus(QStringLiteral("清空数据完成!"));
     Popup::Info(ListView1, QStringLiteral("清空数据完成!"));

@@ -205,6 +205,8 @@ private:
     void UpdateUndoActions();
     // Undo (back) or redo of one step of the history.
     void TakeHistoryStep(bool back);
+    // `before` (taken) becomes the newest undo step of the operation `name`.
+    void RecordStep(const QString &name, NumberList &before);
     // The counter, "第 [page] 页" and the paging buttons: they give way to the progress bar.
     QList<QWidget *> PagerWidgets() const;
     struct Work;

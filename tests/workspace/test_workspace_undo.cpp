@@ -319,6 +319,12 @@ void TestWorkspaceUndo::oldStepsDroppedForMemoryAreSaid() {
     ws.page->Undo();
     QVERIFY(!(ws.page->Numbers == start)); // the first step is gone
     QVERIFY(!ws.page->History.CanUndo());
+
+    // A list larger than the whole budget cannot be taken back, and the user is told.
+    ws.page->History = ListHistory(1024);
+    ws.page->LabMagicLuanClick();
+    QCOMPARE(ws.Status(), QStringLiteral("打乱顺序完成! (列表过大, 无法撤销)"));
+    QVERIFY(!ws.page->NUndo->isEnabled());
 }
 
 void TestWorkspaceUndo::cancelLeavesListAsItWas() {
