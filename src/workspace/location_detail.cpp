@@ -88,15 +88,12 @@ bool WriteLocationDetail(const QString &path, const NumberList &list, const Segm
     for (qint64 i = 0; i < total; ++i) {
         const QByteArrayView entry = list.at(i);
         const QByteArrayView segment = SegmentOf(entry);
-        const quint64 key = SegmentKey(segment);
-        int slot = slots.find(key);
-        if (slot == 0) {
+        const int slot = slots.slotOf(segment, [&] {
             detail = {};
             const bool known = lookup(segment, &detail);
             parts.push_back(PartOf(known ? &detail : nullptr));
-            slot = static_cast<int>(parts.size() - 1);
-            slots.insert(key, slot);
-        }
+            return static_cast<int>(parts.size() - 1);
+        });
         const SegmentPart &part = parts[static_cast<size_t>(slot)];
         AppendField(buffer, entry);
         buffer.append(part.text);

@@ -51,12 +51,7 @@ void SplitBySegment(const NumberList &list, GroupTable &table, const ProgressFn 
     for (qint64 i = 0; i < total; ++i) {
         const QByteArrayView entry = list.at(i);
         const QByteArrayView segment = SegmentOf(entry);
-        const quint64 key = SegmentKey(segment);
-        int slot = slots.find(key);
-        if (slot == 0) {
-            slot = table.ensure(SegmentName(segment));
-            slots.insert(key, slot);
-        }
+        const int slot = slots.slotOf(segment, [&] { return table.ensure(SegmentName(segment)); });
         table.slot(slot).append(entry);
         Report(progress, i + 1, total);
     }

@@ -42,6 +42,17 @@ public:
             }
         }
     }
+    // The slot of `segment`; the first time the segment is met, `make()` gives it one
+    // (at least 1).
+    template <typename Make> int slotOf(QByteArrayView segment, Make make) {
+        const quint64 key = SegmentKey(segment);
+        int slot = find(key);
+        if (slot == 0) {
+            slot = make();
+            insert(key, slot);
+        }
+        return slot;
+    }
     // Gives `key` the slot `slot` (at least 1); the key must not have one yet.
     void insert(quint64 key, int slot) {
         if ((m_used + 1) * 2 > m_cells.size()) {
