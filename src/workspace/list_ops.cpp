@@ -538,6 +538,25 @@ void Reverse(const NumberList &forward, NumberList &out) {
 
 } // namespace
 
+bool RemoveFirstCopy(NumberList &list, QByteArrayView entry) {
+    std::string wanted;
+    FoldCase(entry, wanted);
+    std::string scratch;
+    for (qint64 i = 0; i < list.size(); ++i) {
+        const QByteArrayView candidate = list.at(i);
+        if (candidate.size() != static_cast<qsizetype>(wanted.size())) {
+            continue;
+        }
+        scratch.clear();
+        FoldCase(candidate, scratch);
+        if (scratch == wanted) {
+            list.removeAt(i);
+            return true;
+        }
+    }
+    return false;
+}
+
 void FoldCase(QByteArrayView entry, std::string &out) {
     FoldCursor fold;
     out.reserve(out.size() + static_cast<size_t>(entry.size()));

@@ -43,6 +43,10 @@ void RemoveDuplicates(NumberList &list, NumberList &removed, const ProgressFn &p
 void FilterByPhoneBook(NumberList &list, const NumberList &phoneBook, NumberList &removed,
                        const ProgressFn &progress = {});
 
+// Removes the earliest entry equal to `entry`, letter case ignored (the delete of the
+// list's context menu). Returns whether one was found.
+bool RemoveFirstCopy(NumberList &list, QByteArrayView entry);
+
 // Appends to `out` the entry with ASCII letters in lower case; the trail bytes of
 // double-byte characters are left alone (they can look like letters).
 void FoldCase(QByteArrayView entry, std::string &out);

@@ -728,24 +728,9 @@ void WorkspacePage::N2Click() {
         return;
     }
     WorkspaceBusy busy(*this);
-    // The earliest entry equal to the selected one, letter case ignored.
-    std::string wanted;
-    FoldCase(Numbers.at(shown), wanted);
-    ChangeList(QStringLiteral("删除号码"), [&wanted](NumberList &list, const ProgressFn &) {
-        std::string scratch;
-        for (qint64 i = 0; i < list.size(); ++i) {
-            const QByteArrayView entry = list.at(i);
-            if (entry.size() != static_cast<qsizetype>(wanted.size())) {
-                continue;
-            }
-            scratch.clear();
-            FoldCase(entry, scratch);
-            if (scratch == wanted) {
-                list.removeAt(i);
-                break;
-            }
-        }
-    });
+    const QByteArray selected = Numbers.at(shown).toByteArray();
+    ChangeList(QStringLiteral("删除号码"),
+               [&selected](NumberList &list, const ProgressFn &) { RemoveFirstCopy(list, selected); });
     ShowListPage();
 }
 
