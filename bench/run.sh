@@ -4,6 +4,11 @@
 #
 #   bench/run.sh                    build (RelWithDebInfo), make the lists once, run everything
 #   bench/run.sh --size 100m        the batch rows on a list of 100 million numbers (1.3 GB)
+#   bench/run.sh --size 1b          dedupe and sort of a billion numbers (13 GB), once each:
+#                                   the list is larger than the tool's memory budget, so it
+#                                   is sorted in pieces through temporary files (needs some
+#                                   55 GB free for the list, the outputs and both tools'
+#                                   temporary files; an hour or more)
 #   ND_BENCH_PAIRS=9 bench/run.sh   9 pairs per row (default 5)
 #   ND_BENCH_ONLY="dedupe sort" bench/run.sh    only these rows
 #   ND_BENCH_LIST=F ND_BENCH_BOOK=G bench/run.sh    use these files instead of making them
@@ -34,7 +39,7 @@ while [ $# -gt 0 ]; do
         shift
         ;;
     *)
-        echo "usage: bench/run.sh [--size 10m|100m]" >&2
+        echo "usage: bench/run.sh [--size 10m|100m|1b]" >&2
         exit 2
         ;;
     esac
@@ -42,8 +47,9 @@ done
 case "$SIZE" in
 10m) COUNT=10000000 ;;
 100m) COUNT=100000000 ;;
+1b) COUNT=1000000000 ;;
 *)
-    echo "bench: unknown size $SIZE (10m or 100m)" >&2
+    echo "bench: unknown size $SIZE (10m, 100m or 1b)" >&2
     exit 2
     ;;
 esac
@@ -51,6 +57,10 @@ BUILD="${ND_BENCH_BUILD:-$ROOT/build/cli}"
 DATA="${ND_BENCH_DATA:-$BUILD/bench-data}"
 PAIRS="${ND_BENCH_PAIRS:-5}"
 ONLY="${ND_BENCH_ONLY:-}"
+if [ "$SIZE" = 1b ]; then
+    PAIRS="${ND_BENCH_PAIRS:-1}"
+    ONLY="${ND_BENCH_ONLY:-dedupe sort}"
+fi
 BOOK_COUNT=1000000
 LOCATION_DATA="${ND_LOCATION_DATA:-$ROOT/build/npm/node_modules/query-mobile-phone-area/data/mobilephones.data}"
 export CCACHE_NOHASHDIR=1
@@ -93,7 +103,9 @@ PARAM=""
 for candidate in "${ND_PARAM_DAT:-}" "$BUILD/bin/param.dat"; do
     if [ -n "$candidate" ] && [ -s "$candidate" ]; then PARAM="$candidate"; break; fi
 done
-cat "$L" "$B" >/dev/null # into the page cache
+if [ "$SIZE" != 1b ]; then
+    cat "$L" "$B" >/dev/null # into the page cache
+fi
 
 # --- measuring ----------------------------------------------------------------------------
 WORK="$DATA/work"

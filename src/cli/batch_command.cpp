@@ -63,6 +63,28 @@ bool ParseCount(const QString &text, qint64 minimum, qint64 *value) {
     return true;
 }
 
+// "8G", "500M", "65536K" or plain bytes; binary units, at least 64 MB.
+bool ParseMemorySize(const QString &text, qint64 *bytes) {
+    QString digits = text.trimmed().toUpper();
+    int shift = 0;
+    if (digits.endsWith(QLatin1Char('K'))) {
+        shift = 10;
+    } else if (digits.endsWith(QLatin1Char('M'))) {
+        shift = 20;
+    } else if (digits.endsWith(QLatin1Char('G'))) {
+        shift = 30;
+    }
+    if (shift > 0) {
+        digits.chop(1);
+    }
+    qint64 n = 0;
+    if (!ParseStrictInt(digits, &n) || n <= 0 || n > (std::numeric_limits<qint64>::max() >> shift)) {
+        return false;
+    }
+    *bytes = n << shift;
+    return *bytes >= (qint64(64) << 20);
+}
+
 const std::vector<Modifier> &Modifiers() {
     static const std::vector<Modifier> modifiers = {
         {"--save-removed",
@@ -265,6 +287,18 @@ bool ParseBatchArguments(const QStringList &arguments, BatchCommand *command, QS
                 command->plan = NumberingPlan::Classic;
             } else {
                 *error = QStringLiteral("%1: 无效的值 %2，应为 current 或 classic (invalid value; current or classic)")
+                             .arg(name, Quote(value));
+                return false;
+            }
+            continue;
+        }
+        if (name == QLatin1String("--memory")) {
+            QString value;
+            if (!takeValue(&value)) {
+                return false;
+            }
+            if (!ParseMemorySize(value, &command->memory)) {
+                *error = QStringLiteral("%1: 无效的大小 %2，如 8G、500M (invalid size, e.g. 8G or 500M; at least 64M)")
                              .arg(name, Quote(value));
                 return false;
             }

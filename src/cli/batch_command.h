@@ -59,6 +59,9 @@ struct BatchCommand {
     QStringList inputs;            // number files in order; "-" is standard input
     std::optional<QString> output; // "-" is standard output
     QString database;              // location database; empty: param.dat beside the program
+    // The memory a lone --sort or --dedupe may hold (bytes); a list larger than that is
+    // sorted in pieces through temporary files. 0: a third of the machine's memory.
+    qint64 memory = 0;
     // The carrier table of --remove-non-mobile and --carriers; none given: as config.ini
     // beside the program says ([number] 号段表), like the window.
     std::optional<NumberingPlan> plan;

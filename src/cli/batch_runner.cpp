@@ -6,6 +6,7 @@
 #include "storage/settings.h"
 #include "workspace/affix.h"
 #include "workspace/carrier.h"
+#include "workspace/external_sort.h"
 #include "workspace/generate.h"
 #include "workspace/group_files.h"
 #include "workspace/group_table.h"
@@ -23,6 +24,9 @@
 #include <QFile>
 #include <QTemporaryFile>
 
+#include <unistd.h>
+
+#include <functional>
 #include <memory>
 
 namespace {
@@ -40,6 +44,9 @@ public:
         } else {
             const IniFile settings(QCoreApplication::applicationDirPath() + QStringLiteral("/config.ini"));
             m_plan = ReadUseCurrentPlan(settings) ? NumberingPlan::Current : NumberingPlan::Classic;
+        }
+        if (sortsAlone()) {
+            return sortAlone() ? BatchOk : BatchFailed;
         }
         for (const QString &input : m_command.inputs) {
             if (!readInput(input)) {
@@ -68,35 +75,163 @@ private:
         }
     }
 
-    bool readInput(const QString &input) {
-        QString error;
-        const QString path = input == QLatin1String("-") ? QStringLiteral("/dev/stdin") : input;
-        if (!ReadNumberFile(path, m_list, &error)) {
-            return fail(error);
-        }
+    static QString InputName(const QString &input) {
+        return input == QLatin1String("-") ? QStringLiteral("/dev/stdin") : input;
+    }
+    void sayRead(const QString &input, qint64 listSize) {
         say(QStringLiteral("打开文件完成! %1 (%2 个号码 numbers in list)")
                 .arg(input == QLatin1String("-") ? QStringLiteral("<stdin>") : input)
-                .arg(m_list.size()));
+                .arg(listSize));
+    }
+
+    bool readInput(const QString &input) {
+        QString error;
+        if (!ReadNumberFile(InputName(input), m_list, &error)) {
+            return fail(error);
+        }
+        sayRead(input, m_list.size());
         return true;
     }
 
-    // Standard output cannot be replaced atomically, so the list is written to a
-    // temporary file by the same writer and then copied out.
-    bool writeOutput(const QString &output) {
+    // A lone sort or de-duplication whose list is written out: the one case where the
+    // list need not fit in memory, since sorted pieces can be merged from disk.
+    bool sortsAlone() const {
+        return m_command.output && m_command.steps.size() == 1 &&
+               (m_command.steps.front().kind == Kind::Sort || m_command.steps.front().kind == Kind::Dedupe);
+    }
+
+    static qint64 DefaultMemory() {
+        const long pages = sysconf(_SC_PHYS_PAGES);
+        const long pageSize = sysconf(_SC_PAGE_SIZE);
+        return pages > 0 && pageSize > 0 ? static_cast<qint64>(pages) * pageSize / 3 : qint64(4) << 30;
+    }
+
+    // Reads the inputs up to the memory budget at a time. When they all fit, the step
+    // runs on the list as any other; otherwise every full piece is sorted into a
+    // temporary run and the runs are merged into the output.
+    bool sortAlone() {
+        const BatchStep &step = m_command.steps.front();
+        const qint64 budget = m_command.memory > 0 ? m_command.memory : DefaultMemory();
+        // Sorting a piece holds its list and some 60 % more (the packed keys, then the
+        // rebuilt list), so a piece is read up to three fifths of the budget.
+        const qint64 pieceLimit = budget / 5 * 3;
+        std::unique_ptr<ExternalSort> runs;
+        qint64 inRuns = 0; // entries already sorted into runs
         QString error;
-        if (output != QLatin1String("-")) {
-            if (!WriteNumberFile(output, m_list, &error)) {
+        for (const QString &input : m_command.inputs) {
+            NumberFileReader reader;
+            if (!reader.open(InputName(input), &error)) {
                 return fail(error);
             }
-            say(QStringLiteral("保存完成! %1 (%2 个号码 numbers)").arg(output).arg(m_list.size()));
-            return true;
+            for (;;) {
+                if (m_list.isEmpty()) {
+                    // About 13 bytes per line for mobile numbers with CR LF; a rough reserve is enough.
+                    const qint64 expected = std::min(reader.fileSize(), pieceLimit);
+                    m_list.reserve(expected / 12 + 1, expected);
+                }
+                if (!reader.read(m_list, pieceLimit, &error)) {
+                    return fail(error);
+                }
+                if (reader.atEnd()) {
+                    break;
+                }
+                if (!runs) {
+                    runs = std::make_unique<ExternalSort>(QDir::tempPath());
+                    if (!runs->isValid(&error)) {
+                        return fail(error);
+                    }
+                }
+                inRuns += m_list.size();
+                if (!runs->addPiece(m_list, &error)) {
+                    return fail(error);
+                }
+            }
+            sayRead(input, inRuns + m_list.size());
+        }
+        const bool dedupe = step.kind == Kind::Dedupe;
+        if (!runs) {
+            return sortInMemory(dedupe, step.removedFile);
+        }
+        if (!m_list.isEmpty() && !runs->addPiece(m_list, &error)) {
+            return fail(error);
+        }
+        say(QStringLiteral("列表超出内存限额, 分 %1 段经临时文件排序 (larger than --memory: sorted in %1 pieces "
+                           "through temporary files)")
+                .arg(runs->runCount()));
+        ExternalSort::Result result;
+        const bool merged = deliver(*m_command.output, [&](const QString &path, QString *why) {
+            return runs->merge(path, dedupe, step.removedFile, &result, why);
+        });
+        return merged && saySorted(dedupe, result.written, result.removed);
+    }
+
+    // The list sorted straight into the output, not rebuilt first. The removed copies
+    // are written before the output is committed, so a failure leaves neither.
+    bool sortInMemory(bool dedupe, const QString &removedPath) {
+        const qint64 total = m_list.size();
+        NumberList copies; // ascending
+        const bool sorted = deliver(*m_command.output, [&](const QString &path, QString *error) {
+            NumberFileWriter out;
+            if (!out.open(path, error)) {
+                return false;
+            }
+            WriteSorted(m_list, dedupe, out, &copies);
+            if (!removedPath.isEmpty()) {
+                NumberFileWriter removed;
+                if (!removed.open(removedPath, error)) {
+                    return false;
+                }
+                for (qint64 i = copies.size() - 1; i >= 0; --i) {
+                    removed.write(copies.at(i));
+                }
+                if (!removed.commit(error)) {
+                    return false;
+                }
+            }
+            return out.commit(error);
+        });
+        return sorted && saySorted(dedupe, total - copies.size(), copies.size());
+    }
+
+    bool saySorted(bool dedupe, qint64 written, qint64 removed) {
+        if (dedupe) {
+            say(QStringLiteral("去重复号完成! 删除 %1 个号码 (removed), 余 %2 (left)").arg(removed).arg(written));
+        } else {
+            say(QStringLiteral("排序完成!"));
+        }
+        saySaved(*m_command.output, written);
+        return true;
+    }
+
+    void saySaved(const QString &output, qint64 count) {
+        if (output != QLatin1String("-")) {
+            say(QStringLiteral("保存完成! %1 (%2 个号码 numbers)").arg(output).arg(count));
+        }
+    }
+
+    bool writeOutput(const QString &output) {
+        const bool written = deliver(
+            output, [this](const QString &path, QString *error) { return WriteNumberFile(path, m_list, error); });
+        if (written) {
+            saySaved(output, m_list.size());
+        }
+        return written;
+    }
+
+    // Has `write(path)` write the output file. Standard output cannot be replaced
+    // atomically, so for it the file is written to a temporary file by the same writer
+    // and then copied out.
+    bool deliver(const QString &output, const std::function<bool(const QString &, QString *)> &write) {
+        QString error;
+        if (output != QLatin1String("-")) {
+            return write(output, &error) || fail(error);
         }
         QTemporaryFile temp(QDir::tempPath() + QStringLiteral("/numberdesk-batch-XXXXXX"));
         if (!temp.open()) {
             return fail(QStringLiteral("无法创建临时文件：%1").arg(temp.errorString()));
         }
         temp.close();
-        if (!WriteNumberFile(temp.fileName(), m_list, &error)) {
+        if (!write(temp.fileName(), &error)) {
             return fail(error);
         }
         QFile in(temp.fileName());

@@ -40,7 +40,7 @@ struct FoldCursor {
 };
 
 // Text order of two entries; exact byte order breaks ties so that exact copies meet.
-int TextCompare(QByteArrayView a, QByteArrayView b) {
+int TextCompareFolded(QByteArrayView a, QByteArrayView b) {
     FoldCursor fa;
     FoldCursor fb;
     const qsizetype n = qMin(a.size(), b.size());
@@ -56,6 +56,31 @@ int TextCompare(QByteArrayView a, QByteArrayView b) {
     }
     const int raw = n == 0 ? 0 : std::memcmp(a.data(), b.data(), static_cast<size_t>(n));
     return raw < 0 ? -1 : (raw > 0 ? 1 : 0);
+}
+
+inline bool IsUpper(uchar c) {
+    return c >= 'A' && c <= 'Z';
+}
+
+// The same order, quickly for nearly every pair: up to the first differing byte both
+// entries are equal, folded or not, and so is whether that byte is a trail byte; so
+// unless one of the two differing bytes is an upper-case letter, they decide as they
+// are.
+int TextCompare(QByteArrayView a, QByteArrayView b) {
+    const qsizetype n = qMin(a.size(), b.size());
+    const auto *pa = reinterpret_cast<const uchar *>(a.data());
+    const auto *pb = reinterpret_cast<const uchar *>(b.data());
+    qsizetype d = 0;
+    while (d < n && pa[d] == pb[d]) {
+        ++d;
+    }
+    if (d == n) {
+        return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+    }
+    if (IsUpper(pa[d]) || IsUpper(pb[d])) {
+        return TextCompareFolded(a, b);
+    }
+    return pa[d] < pb[d] ? -1 : 1;
 }
 
 // Work on lists of at least this many entries is split over two threads, when the
@@ -469,6 +494,37 @@ inline void AppendKey(NumberList &list, quint64 key) {
     list.appendWritten(UnpackDigits(key, to));
 }
 
+// Hands the entries of sorted parts to `sink` in text order: sink.key(k) or
+// sink.entry(e) for each, or with `dropCopies` sink.copyKey(k) or sink.copy(e) for an
+// entry equal (byte for byte) to the one before it. Equal entries meet in the sorted
+// order, and packed entries are equal when their keys are.
+template <typename Sink> void SortEach(const SortedParts &parts, bool dropCopies, const ProgressFn &progress, Sink &sink) {
+    bool first = true;
+    quint64 previousKey = kNoKey;
+    QByteArrayView previousEntry; // the last entry that was not packed, when previousKey is kNoKey
+    MergeParts(
+        parts, progress,
+        [&](quint64 key) {
+            if (dropCopies && !first && key == previousKey) {
+                sink.copyKey(key);
+            } else {
+                sink.key(key);
+            }
+            first = false;
+            previousKey = key;
+        },
+        [&](QByteArrayView entry, quint64) {
+            if (dropCopies && !first && previousKey == kNoKey && previousEntry == entry) {
+                sink.copy(entry);
+            } else {
+                sink.entry(entry);
+            }
+            first = false;
+            previousKey = kNoKey;
+            previousEntry = entry;
+        });
+}
+
 // A set of entries (compared without letter case) with open addressing over one
 // buffer of folded entries: no allocation per entry, fit for millions of lines.
 class FoldedSet {
@@ -612,35 +668,49 @@ void ShuffleList(NumberList &list, ShuffleRandom &random, const ProgressFn &prog
 }
 
 void RemoveDuplicates(NumberList &list, NumberList &removed, const ProgressFn &progress) {
-    // An entry is dropped when it equals the one before it in text order; equal
-    // entries meet in the sorted order, and packed entries are equal when their keys are.
+    // The survivors are rebuilt into the list, the copies gathered in ascending order.
+    struct Sink {
+        NumberList &kept;
+        NumberList dropped;
+        void key(quint64 k) { AppendKey(kept, k); }
+        void entry(QByteArrayView e) { kept.append(e); }
+        void copyKey(quint64 k) { AppendKey(dropped, k); }
+        void copy(QByteArrayView e) { dropped.append(e); }
+    };
     SortedParts parts = SortParts(list, progress);
     list.reserve(parts.count, parts.bytes);
-    NumberList dropped;
-    bool first = true;
-    quint64 previousKey = kNoKey;
-    MergeParts(
-        parts, progress,
-        [&](quint64 key) {
-            if (!first && key == previousKey) {
-                AppendKey(dropped, key);
-            } else {
-                AppendKey(list, key);
+    Sink sink{list, {}};
+    SortEach(parts, true, progress, sink);
+    Reverse(sink.dropped, removed);
+}
+
+void WriteSorted(NumberList &list, bool dropCopies, NumberFileWriter &out, NumberList *copies,
+                 const ProgressFn &progress) {
+    struct Sink {
+        NumberFileWriter &out;
+        NumberList *copies;
+        void key(quint64 k) {
+            char *to = out.room(kMaxPackedDigits + 2);
+            const qsizetype n = UnpackDigits(k, to);
+            to[n] = '\r';
+            to[n + 1] = '\n';
+            out.advance(static_cast<size_t>(n) + 2);
+        }
+        void entry(QByteArrayView e) { out.write(e); }
+        void copyKey(quint64 k) {
+            if (copies) {
+                AppendKey(*copies, k);
             }
-            first = false;
-            previousKey = key;
-        },
-        [&](QByteArrayView entry, quint64) {
-            const bool copy = !first && previousKey == kNoKey && list.at(list.size() - 1) == entry;
-            first = false;
-            previousKey = kNoKey;
-            if (copy) {
-                dropped.append(entry);
-            } else {
-                list.append(entry);
+        }
+        void copy(QByteArrayView e) {
+            if (copies) {
+                copies->append(e);
             }
-        });
-    Reverse(dropped, removed);
+        }
+    };
+    SortedParts parts = SortParts(list, progress);
+    Sink sink{out, copies};
+    SortEach(parts, dropCopies, progress, sink);
 }
 
 void FilterByPhoneBook(NumberList &list, const NumberList &phoneBook, NumberList &removed, const ProgressFn &progress) {

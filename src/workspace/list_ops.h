@@ -38,6 +38,13 @@ void ShuffleList(NumberList &list, ShuffleRandom &random, const ProgressFn &prog
 // one before it. `removed` receives the dropped copies in descending text order.
 void RemoveDuplicates(NumberList &list, NumberList &removed, const ProgressFn &progress = {});
 
+// Sorts the list into text order straight into `out`, without rebuilding it (the list
+// is left empty): what SortText then writing the list would give, or with
+// `dropCopies` what RemoveDuplicates then writing would give, the dropped copies going
+// to `copies` (when given) in ascending text order.
+void WriteSorted(NumberList &list, bool dropCopies, NumberFileWriter &out, NumberList *copies = nullptr,
+                 const ProgressFn &progress = {});
+
 // Drops every entry that equals, ignoring letter case, a whole line of `phoneBook`.
 // `removed` receives the dropped entries last first (the reverse of their list order).
 void FilterByPhoneBook(NumberList &list, const NumberList &phoneBook, NumberList &removed,

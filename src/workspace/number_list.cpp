@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <memory>
 
 namespace {
 // Asks for large pages under a big buffer: ten million entries fill some 150 MB, and
@@ -163,9 +165,7 @@ inline const char *FindLineEnd(const char *p, const char *end) {
 // its end: short lines are copied sixteen bytes at a time.
 class LineSplitter {
 public:
-    explicit LineSplitter(NumberList &list) : m_list(list) {}
-
-    void feed(const char *data, qint64 size) {
+    void feed(NumberList &list, const char *data, qint64 size) {
         const char *p = data;
         const char *const end = data + size;
         if (m_skipLf && p < end) {
@@ -182,16 +182,16 @@ public:
             }
             if (m_pending.empty()) {
                 const qint64 length = q - p;
-                char *to = m_list.appendRoom(length);
+                char *to = list.appendRoom(length);
                 if (length <= NumberList::kSlack) {
                     std::memcpy(to, p, NumberList::kSlack);
                 } else {
                     std::memcpy(to, p, static_cast<size_t>(length));
                 }
-                m_list.appendWritten(length);
+                list.appendWritten(length);
             } else {
                 m_pending.insert(m_pending.end(), p, q);
-                m_list.append(QByteArrayView(m_pending.data(), static_cast<qsizetype>(m_pending.size())));
+                list.append(QByteArrayView(m_pending.data(), static_cast<qsizetype>(m_pending.size())));
                 m_pending.clear();
             }
             if (*q == '\r') {
@@ -205,61 +205,102 @@ public:
         }
     }
     // A last line without a line end is still an entry.
-    void finish() {
+    void finish(NumberList &list) {
         if (!m_pending.empty()) {
-            m_list.append(QByteArrayView(m_pending.data(), static_cast<qsizetype>(m_pending.size())));
+            list.append(QByteArrayView(m_pending.data(), static_cast<qsizetype>(m_pending.size())));
             m_pending.clear();
         }
     }
 
 private:
-    NumberList &m_list;
     std::vector<char> m_pending;
     bool m_skipLf = false;
 };
 
+constexpr qint64 kReadBlock = 128 << 10; // small enough to stay in cache while it is split
+
 } // namespace
 
-bool ReadNumberFile(const QString &path, NumberList &list, QString *error, const ProgressFn &progress) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+struct NumberFileReader::State {
+    QFile file;
+    QString path;
+    LineSplitter splitter;
+    std::vector<char> block = std::vector<char>(static_cast<size_t>(kReadBlock + NumberList::kSlack));
+    qint64 size = 0; // 0 for a pipe
+    qint64 read = 0;
+    bool atEnd = false;
+};
+
+NumberFileReader::NumberFileReader() : m_state(std::make_unique<State>()) {}
+NumberFileReader::~NumberFileReader() = default;
+
+bool NumberFileReader::open(const QString &path, QString *error) {
+    m_state = std::make_unique<State>();
+    m_state->path = path;
+    m_state->file.setFileName(path);
+    if (!m_state->file.open(QIODevice::ReadOnly)) {
         if (error) {
-            *error = QStringLiteral("无法打开文件 \"%1\"：%2").arg(path, file.errorString());
+            *error = QStringLiteral("无法打开文件 \"%1\"：%2").arg(path, m_state->file.errorString());
         }
+        m_state->atEnd = true;
         return false;
     }
-    const qint64 before = list.size();
-    const qint64 size = file.size(); // 0 for a pipe
-    // About 13 bytes per line for mobile numbers with CR LF; a rough reserve is enough.
-    list.reserve(size / 12 + 1, size);
-    constexpr qint64 kBlock = 128 << 10; // small enough to stay in cache while it is split
-    std::vector<char> block(static_cast<size_t>(kBlock + NumberList::kSlack));
-    LineSplitter splitter(list);
-    qint64 read = 0;
-    for (;;) {
-        const qint64 got = file.read(block.data(), kBlock);
+    m_state->size = m_state->file.size();
+    return true;
+}
+
+qint64 NumberFileReader::fileSize() const {
+    return m_state->size;
+}
+
+bool NumberFileReader::atEnd() const {
+    return m_state->atEnd;
+}
+
+bool NumberFileReader::read(NumberList &list, qint64 limit, QString *error, const ProgressFn &progress) {
+    State &s = *m_state;
+    while (!s.atEnd && list.byteSize() + 4 * list.size() < limit) {
+        const qint64 got = s.file.read(s.block.data(), kReadBlock);
         if (got < 0) {
             if (error) {
-                *error = QStringLiteral("无法读取文件 \"%1\"：%2").arg(path, file.errorString());
+                *error = QStringLiteral("无法读取文件 \"%1\"：%2").arg(s.path, s.file.errorString());
             }
-            list.compact([before](QByteArrayView, qint64 i) { return i < before; });
             return false;
         }
         if (got == 0) {
+            s.atEnd = true;
             break;
         }
         // Everything from the first NUL on is not part of the list.
-        if (const void *nul = std::memchr(block.data(), '\0', static_cast<size_t>(got))) {
-            splitter.feed(block.data(), static_cast<const char *>(nul) - block.data());
+        if (const void *nul = std::memchr(s.block.data(), '\0', static_cast<size_t>(got))) {
+            s.splitter.feed(list, s.block.data(), static_cast<const char *>(nul) - s.block.data());
+            s.atEnd = true;
             break;
         }
-        splitter.feed(block.data(), got);
+        s.splitter.feed(list, s.block.data(), got);
+        s.read += got;
         if (progress) {
-            read += got;
-            progress(read, std::max(read, size));
+            progress(s.read, std::max(s.read, s.size));
         }
     }
-    splitter.finish();
+    if (s.atEnd) {
+        s.splitter.finish(list);
+    }
+    return true;
+}
+
+bool ReadNumberFile(const QString &path, NumberList &list, QString *error, const ProgressFn &progress) {
+    NumberFileReader reader;
+    if (!reader.open(path, error)) {
+        return false;
+    }
+    const qint64 before = list.size();
+    // About 13 bytes per line for mobile numbers with CR LF; a rough reserve is enough.
+    list.reserve(reader.fileSize() / 12 + 1, reader.fileSize());
+    if (!reader.read(list, std::numeric_limits<qint64>::max(), error, progress)) {
+        list.compact([before](QByteArrayView, qint64 i) { return i < before; });
+        return false;
+    }
     return true;
 }
 
@@ -280,6 +321,8 @@ bool OpenBeside(const QString &path, QFile &file) {
     return false;
 }
 
+constexpr size_t kWriteBlock = 128 << 10;
+
 } // namespace
 
 // A target that does not exist yet is written in place (a failed write removes it
@@ -288,47 +331,100 @@ bool OpenBeside(const QString &path, QFile &file) {
 // (disk full, no permission) leaves the earlier file as it was. Files are not forced to
 // disk (no fsync): that costs tens of milliseconds per file and made the batch export
 // of ten thousand files take minutes.
-bool WriteNumberFile(const QString &path, const NumberList &list, qint64 from, qint64 to, QString *error,
-                     const ProgressFn &progress) {
-    QFile file;
-    auto fail = [&](const QString &why) {
+bool NumberFileWriter::open(const QString &path, QString *error) {
+    abandon();
+    m_path = path;
+    m_failed = false;
+    m_failure.clear();
+    m_used = 0;
+    m_inPlace = false;
+    auto fail = [&]() {
         if (error) {
-            *error = QStringLiteral("无法写入文件 \"%1\"：%2").arg(path, why);
+            *error = QStringLiteral("无法写入文件 \"%1\"：%2").arg(path, m_file.errorString());
         }
-        if (file.isOpen()) {
-            file.close();
-        }
-        if (!file.fileName().isEmpty()) {
-            file.remove();
-        }
+        m_file.setFileName(QString()); // nothing of ours to remove
         return false;
     };
-    const bool replacing = QFileInfo::exists(path);
-    bool inPlace = false;
-    if (!replacing) {
-        file.setFileName(path);
-        inPlace = file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
-        if (!inPlace && !QFileInfo::exists(path)) {
-            const QString why = file.errorString();
-            file.setFileName(QString()); // nothing of ours to remove
-            return fail(why);
+    if (!QFileInfo::exists(path)) {
+        m_file.setFileName(path);
+        m_inPlace = m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+        if (!m_inPlace && !QFileInfo::exists(path)) {
+            return fail();
         }
     }
-    if (!inPlace && !OpenBeside(path, file)) {
-        const QString why = file.errorString();
-        file.setFileName(QString());
-        return fail(why);
+    if (!m_inPlace && !OpenBeside(path, m_file)) {
+        return fail();
     }
-    // Entries lie back to back in the list, so the bytes to write are known up front;
-    // a small file gets a small buffer.
-    constexpr size_t kChunk = 128 << 10;
-    size_t total = 0;
-    if (to > from) {
-        const QByteArrayView last = list.at(to - 1);
-        total =
-            static_cast<size_t>(last.data() + last.size() - list.at(from).data()) + 2 * static_cast<size_t>(to - from);
+    if (m_buffer.size() < kWriteBlock) {
+        m_buffer.resize(kWriteBlock);
     }
-    std::vector<char> buffer(std::min(kChunk, total) + 64);
+    return true;
+}
+
+bool NumberFileWriter::flush() {
+    if (m_used > 0 && !m_failed && m_file.write(m_buffer.data(), static_cast<qint64>(m_used)) != static_cast<qint64>(m_used)) {
+        m_failed = true;
+        m_failure = m_file.errorString();
+    }
+    m_used = 0;
+    return !m_failed;
+}
+
+void NumberFileWriter::makeRoom(size_t n) {
+    flush();
+    if (n + NumberList::kSlack > m_buffer.size()) {
+        m_buffer.resize(n + NumberList::kSlack);
+    }
+}
+
+bool NumberFileWriter::commit(QString *error) {
+    auto fail = [&](const QString &why) {
+        if (error) {
+            *error = QStringLiteral("无法写入文件 \"%1\"：%2").arg(m_path, why);
+        }
+        abandon();
+        return false;
+    };
+    if (!m_file.isOpen()) {
+        return fail(QStringLiteral("not open"));
+    }
+    // A write the disk refuses can still sit in the file's buffer here: flush and check
+    // before the new file replaces anything.
+    if (!flush() || !m_file.flush()) {
+        return fail(m_failed ? m_failure : m_file.errorString());
+    }
+    if (!m_inPlace) {
+        m_file.setPermissions(QFile::permissions(m_path));
+    }
+    m_file.close();
+    if (m_file.error() != QFileDevice::NoError) {
+        return fail(m_file.errorString());
+    }
+    if (!m_inPlace &&
+        ::rename(QFile::encodeName(m_file.fileName()).constData(), QFile::encodeName(m_path).constData()) != 0) {
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    m_file.setFileName(QString());
+    return true;
+}
+
+void NumberFileWriter::abandon() {
+    if (m_file.isOpen()) {
+        m_file.close();
+    }
+    if (!m_file.fileName().isEmpty()) {
+        m_file.remove();
+        m_file.setFileName(QString());
+    }
+    m_used = 0;
+}
+
+bool WriteNumberFile(const QString &path, const NumberList &list, qint64 from, qint64 to, QString *error,
+                     const ProgressFn &progress) {
+    NumberFileWriter writer;
+    if (!writer.open(path, error)) {
+        return false;
+    }
     // Entries that end sixteen bytes or more before the end of the list's bytes are
     // copied sixteen bytes at a time (the bytes behind an entry are harmless to read).
     const char *safeEnd = nullptr;
@@ -336,54 +432,22 @@ bool WriteNumberFile(const QString &path, const NumberList &list, qint64 from, q
         const QByteArrayView last = list.at(list.size() - 1);
         safeEnd = last.data() + last.size() - NumberList::kSlack;
     }
-    size_t used = 0;
+    constexpr qint64 kProgressEvery = 8192;
     for (qint64 i = from; i < to; ++i) {
+        if (progress && (i - from) % kProgressEvery == 0) {
+            progress(i - from, to - from); // a throw abandons the new file on the way out
+        }
         const QByteArrayView entry = list.at(i);
         const size_t length = static_cast<size_t>(entry.size());
-        if (used + length + 2 + NumberList::kSlack > buffer.size()) {
-            if (used > 0 && file.write(buffer.data(), static_cast<qint64>(used)) != static_cast<qint64>(used)) {
-                return fail(file.errorString());
-            }
-            if (progress) {
-                try {
-                    progress(i - from, to - from);
-                } catch (...) {
-                    fail(QString());
-                    throw;
-                }
-            }
-            used = 0;
-            if (length + 2 + NumberList::kSlack > buffer.size()) {
-                buffer.resize(length + 2 + NumberList::kSlack);
-            }
-        }
+        char *out = writer.room(length + 2);
         if (length <= static_cast<size_t>(NumberList::kSlack) && safeEnd != nullptr && entry.data() <= safeEnd) {
-            std::memcpy(buffer.data() + used, entry.data(), NumberList::kSlack);
+            std::memcpy(out, entry.data(), NumberList::kSlack);
         } else if (length > 0) {
-            std::memcpy(buffer.data() + used, entry.data(), length);
+            std::memcpy(out, entry.data(), length);
         }
-        buffer[used + length] = '\r';
-        buffer[used + length + 1] = '\n';
-        used += length + 2;
+        out[length] = '\r';
+        out[length + 1] = '\n';
+        writer.advance(length + 2);
     }
-    if (used > 0 && file.write(buffer.data(), static_cast<qint64>(used)) != static_cast<qint64>(used)) {
-        return fail(file.errorString());
-    }
-    // A write the disk refuses can still sit in the file's buffer here: flush and check
-    // before the new file replaces anything.
-    if (!file.flush()) {
-        return fail(file.errorString());
-    }
-    if (!inPlace) {
-        file.setPermissions(QFile::permissions(path));
-    }
-    file.close();
-    if (file.error() != QFileDevice::NoError) {
-        return fail(file.errorString());
-    }
-    if (!inPlace &&
-        ::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0) {
-        return fail(QString::fromLocal8Bit(std::strerror(errno)));
-    }
-    return true;
+    return writer.commit(error);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QFile>
 #include <QString>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <utility>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -335,8 +337,80 @@ private:
 // what was read by then.
 bool ReadNumberFile(const QString &path, NumberList &list, QString *error, const ProgressFn &progress = {});
 
+// Reads a number text file a piece at a time, for lists too large to hold at once
+// (the batch tool sorts such a list piece by piece). Lines split as ReadNumberFile
+// says; a line that straddles two pieces goes whole into the second.
+class NumberFileReader {
+public:
+    NumberFileReader();
+    ~NumberFileReader();
+    NumberFileReader(const NumberFileReader &) = delete;
+    NumberFileReader &operator=(const NumberFileReader &) = delete;
+
+    bool open(const QString &path, QString *error);
+    // Appends entries to `list` until the file ends or the list holds `limit` bytes or
+    // more (its entry bytes plus 4 bytes an entry; checked after each block of 128 KB).
+    // On a read error returns false with `error` saying why.
+    bool read(NumberList &list, qint64 limit, QString *error, const ProgressFn &progress = {});
+    bool atEnd() const;
+    qint64 fileSize() const; // 0 for a pipe
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+// Writes a number text file entry by entry, each followed by CR LF. A new file
+// replaces an earlier one of that name only at commit(): a writer given up or
+// destroyed before then leaves nothing of its own and the earlier file as it was.
+class NumberFileWriter {
+public:
+    NumberFileWriter() = default;
+    ~NumberFileWriter() { abandon(); }
+    NumberFileWriter(const NumberFileWriter &) = delete;
+    NumberFileWriter &operator=(const NumberFileWriter &) = delete;
+
+    bool open(const QString &path, QString *error);
+    // Appends one entry and its CR LF. A write error is kept and reported by commit().
+    void write(QByteArrayView entry) {
+        const size_t n = static_cast<size_t>(entry.size());
+        char *to = room(n + 2);
+        if (n > 0) {
+            std::memcpy(to, entry.data(), n);
+        }
+        to[n] = '\r';
+        to[n + 1] = '\n';
+        m_used += n + 2;
+    }
+    // For fast loops: room for `n` bytes plus NumberList::kSlack more to scribble on,
+    // then advance(used) keeps the first `used` of them.
+    char *room(size_t n) {
+        if (m_used + n + NumberList::kSlack > m_buffer.size()) {
+            makeRoom(n);
+        }
+        return m_buffer.data() + m_used;
+    }
+    void advance(size_t used) { m_used += used; }
+    // Writes out what is buffered, then renames the new file over the target.
+    bool commit(QString *error);
+    // Removes the new file; the target stays as it was.
+    void abandon();
+
+private:
+    void makeRoom(size_t n);
+    bool flush();
+
+    QString m_path;
+    QFile m_file;
+    bool m_inPlace = false; // writing the target itself (it did not exist)
+    bool m_failed = false;
+    QString m_failure;
+    std::vector<char> m_buffer;
+    size_t m_used = 0;
+};
+
 // Writes entries [from, to) of `list` to `path`, each followed by CR LF, replacing the
-// file only once everything is written. `progress` hears of every block written
+// file only once everything is written. `progress` hears every few thousand entries
 // (entries so far, entries to write); when it throws, nothing is left of the new file
 // and an earlier file of that name is as it was.
 bool WriteNumberFile(const QString &path, const NumberList &list, qint64 from, qint64 to, QString *error,

@@ -448,6 +448,8 @@ private Q_SLOTS:
         QTest::newRow("missing input file") << QStringList{"NOFILE", "--sort"} << 1 << "no-such.txt";
         QTest::newRow("unreadable phone book") << QStringList{"LIST", "--filter", "NOFILE"} << 1 << "no-such.txt";
         QTest::newRow("unknown plan") << QStringList{"LIST", "--plan", "newest", "--carriers", "DIR"} << 2 << "--plan";
+        QTest::newRow("memory too small") << QStringList{"LIST", "--memory", "1M", "--sort"} << 2 << "--memory";
+        QTest::newRow("memory not a size") << QStringList{"LIST", "--memory", "lots", "--sort"} << 2 << "--memory";
         QTest::newRow("missing location database")
             << QStringList{"LIST", "--db", "NOFILE", "--locations", "DIR"} << 1 << "no-such.txt";
     }
@@ -541,6 +543,63 @@ private Q_SLOTS:
         QVERIFY(WriteAll(bookPath, joined(book)));
         QCOMPARE(run({input, "--filter", bookPath, "-o", keptPath}), 0);
         QCOMPARE(ReadAll(keptPath), joined(kept));
+    }
+
+    // A lone sort or de-duplication of a list larger than --memory is sorted in pieces
+    // through temporary files, and gives the very files the in-memory run gives: the
+    // list, the removed copies and the messages' counts; standard output included.
+    void sortsLargerThanMemoryInPieces() {
+        QRandomGenerator random(99);
+        const char *junk[] = {"", "abc", "ABC", "aBc", "\xb1\xb1\xbe\xa9", " 13800138000", "1380013800a"};
+        QByteArray file;
+        file.reserve(75 << 20);
+        for (int i = 0; i < 5000000; ++i) {
+            if (i % 1009 == 0) {
+                file += junk[random.bounded(int(std::size(junk)))];
+            } else {
+                // Few enough numbers that copies meet across pieces.
+                file += QByteArray::number(13000000000LL + random.bounded(4000000) * 1777);
+            }
+            file += "\r\n";
+        }
+        const QString input = m_dir.filePath("big.txt");
+        QVERIFY(WriteAll(input, file));
+        file.clear();
+        const QStringList operations[] = {{"--sort"}, {"--dedupe", "--save-removed", "REMOVED"}};
+        for (const QStringList &operation : operations) {
+            QByteArray expectedMessages;
+            for (const QString memory : {"2G", "64M"}) {
+                const QString output = m_dir.filePath("big-" + memory + ".txt");
+                const QString removed = m_dir.filePath("big-removed-" + memory + ".txt");
+                QStringList arguments = {input, "--memory", memory, "-o", output};
+                for (const QString &a : operation) {
+                    arguments << (a == "REMOVED" ? removed : a);
+                }
+                QByteArray out;
+                QByteArray err; // the messages: standard output may carry the list
+                QCOMPARE(run(arguments, &out, &err), 0);
+                QVERIFY2(out.isEmpty(), out.constData());
+                QStringList lines = QString::fromUtf8(err).split('\n', Qt::SkipEmptyParts);
+                const bool inPieces = memory == "64M";
+                QCOMPARE(lines.filter("分 ").size(), inPieces ? 1 : 0);
+                QVERIFY2(!inPieces || lines.filter(QRegularExpression("分 [2-9] 段")).size() == 1, err.constData());
+                lines.removeIf([](const QString &l) { return l.contains("分 "); });
+                const QByteArray messages = lines.join('\n').replace("big-" + memory, "big-N").toUtf8();
+                if (!inPieces) {
+                    expectedMessages = messages;
+                    continue;
+                }
+                QCOMPARE(messages, expectedMessages);
+                QCOMPARE(ReadAll(output), ReadAll(m_dir.filePath("big-2G.txt")));
+                if (operation.contains("--dedupe")) {
+                    QCOMPARE(ReadAll(removed), ReadAll(m_dir.filePath("big-removed-2G.txt")));
+                }
+            }
+        }
+        // Standard output in pieces: the same bytes.
+        QByteArray piped;
+        QCOMPARE(run({input, "--memory", "64M", "--dedupe", "-o", "-"}, &piped), 0);
+        QCOMPARE(piped, ReadAll(m_dir.filePath("big-2G.txt")));
     }
 
     // A file of many read blocks with every kind of line end, a CR LF pair and lines

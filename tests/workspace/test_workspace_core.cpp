@@ -1,4 +1,5 @@
 #include "workspace/carrier.h"
+#include "workspace/external_sort.h"
 #include "workspace/group_table.h"
 #include "workspace/list_ops.h"
 #include "workspace/number_list.h"
@@ -33,6 +34,34 @@ QByteArray ReadAll(const QString &path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
 }
 
+// Mostly eleven-digit numbers (some twelve or seven digits, copies far apart) with
+// awkward entries spread through them: blank, padded, lettered in both cases, GBK,
+// longer than a packed key.
+QList<QByteArray> MixedEntries() {
+    const QList<QByteArray> awkward = {"", "0", "00", "1", "10", "9", "099", "0123456789", "13800138000",
+                                       "138001380001", "123456789012345", "1234567890123456",
+                                       "12345678901234567890", " 13800138000", "13800138000 ", "+8613800138000",
+                                       "tel:138", "ABC", "abc", "aBc", "\xd6\x41", "\xd6\x61", "1380013800a",
+                                       "1380013800A", "138-0013-8000", "\t", "999999999999999", "1/", "1:",
+                                       "13800138000\x80", "1380013"};
+    QList<QByteArray> entries;
+    for (int i = 0; i < 200000; ++i) {
+        if (i % 997 == 0) {
+            entries.append(awkward[(i / 997) % awkward.size()]);
+        }
+        // Eleven digits mostly, some twelve or seven; copies come back far apart.
+        const qint64 number = 13000000000LL + (static_cast<qint64>(i) * 7919) % 60000 * 1009;
+        QByteArray digits = QByteArray::number(number);
+        if (i % 31 == 0) {
+            digits += QByteArray::number(i % 10);
+        } else if (i % 37 == 0) {
+            digits.truncate(7);
+        }
+        entries.append(digits);
+    }
+    return entries;
+}
+
 } // namespace
 
 class TestWorkspaceCore : public QObject {
@@ -57,6 +86,7 @@ private Q_SLOTS:
     void removeDuplicates();
     void filterRemovesEveryCopy();
     void largeListsMatchPlainAlgorithms();
+    void externalSortMatchesInMemory();
     void groupIndexSortedAndCaseBlind();
 };
 
@@ -361,27 +391,7 @@ void TestWorkspaceCore::filterRemovesEveryCopy() {
 // the plain algorithms give (a comparison sort in text order, dropping each copy of
 // the entry before it, a look-up of every folded entry in the folded book).
 void TestWorkspaceCore::largeListsMatchPlainAlgorithms() {
-    const QList<QByteArray> awkward = {"", "0", "00", "1", "10", "9", "099", "0123456789", "13800138000",
-                                       "138001380001", "123456789012345", "1234567890123456",
-                                       "12345678901234567890", " 13800138000", "13800138000 ", "+8613800138000",
-                                       "tel:138", "ABC", "abc", "aBc", "\xd6\x41", "\xd6\x61", "1380013800a",
-                                       "1380013800A", "138-0013-8000", "\t", "999999999999999", "1/", "1:",
-                                       "13800138000\x80", "1380013"};
-    QList<QByteArray> entries;
-    for (int i = 0; i < 200000; ++i) {
-        if (i % 997 == 0) {
-            entries.append(awkward[(i / 997) % awkward.size()]);
-        }
-        // Eleven digits mostly, some twelve or seven; copies come back far apart.
-        const qint64 number = 13000000000LL + (static_cast<qint64>(i) * 7919) % 60000 * 1009;
-        QByteArray digits = QByteArray::number(number);
-        if (i % 31 == 0) {
-            digits += QByteArray::number(i % 10);
-        } else if (i % 37 == 0) {
-            digits.truncate(7);
-        }
-        entries.append(digits);
-    }
+    const QList<QByteArray> entries = MixedEntries();
     const NumberList original = ListOf(entries);
 
     QList<QByteArray> sorted = entries;
@@ -424,6 +434,62 @@ void TestWorkspaceCore::largeListsMatchPlainAlgorithms() {
     FilterByPhoneBook(list, ListOf(bookLines), removed);
     QCOMPARE(EntriesOf(list), kept);
     QCOMPARE(EntriesOf(removed), dropped);
+}
+
+// A list sorted in pieces through temporary runs and merged must give the very files
+// the in-memory sort and de-duplication give: copies and case variants spread over
+// different runs, an entry longer than a run's read buffer, and a removed list longer
+// than the block in which it is read backwards.
+void TestWorkspaceCore::externalSortMatchesInMemory() {
+    QList<QByteArray> entries = MixedEntries();
+    const QByteArray huge(1500000, '7');
+    entries.insert(1000, huge);
+    entries.append(huge);
+    const NumberList original = ListOf(entries);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString error;
+
+    NumberList sorted = original;
+    SortText(sorted);
+    QVERIFY(WriteNumberFile(dir.filePath("sorted.txt"), sorted, &error));
+    NumberList unique = original;
+    NumberList removed;
+    RemoveDuplicates(unique, removed);
+    QVERIFY(WriteNumberFile(dir.filePath("unique.txt"), unique, &error));
+    QVERIFY(WriteNumberFile(dir.filePath("removed.txt"), removed, &error));
+    QVERIFY(removed.byteSize() > (2 << 20));
+
+    for (const bool dedupe : {false, true}) {
+        ExternalSort runs(dir.path());
+        QVERIFY(runs.isValid(&error));
+        const qint64 cuts[] = {0, 1, 70001, 70002, 150000, original.size()};
+        for (size_t k = 0; k + 1 < std::size(cuts); ++k) {
+            NumberList piece;
+            for (qint64 i = cuts[k]; i < cuts[k + 1]; ++i) {
+                piece.append(original.at(i));
+            }
+            QVERIFY2(runs.addPiece(piece, &error), qPrintable(error));
+            QVERIFY(piece.isEmpty());
+        }
+        QCOMPARE(runs.runCount(), 5);
+        const QString output = dir.filePath(dedupe ? "merged-unique.txt" : "merged-sorted.txt");
+        const QString removedPath = dir.filePath("merged-removed.txt");
+        ExternalSort::Result result;
+        QVERIFY2(runs.merge(output, dedupe, dedupe ? removedPath : QString(), &result, &error), qPrintable(error));
+        if (dedupe) {
+            QCOMPARE(ReadAll(output), ReadAll(dir.filePath("unique.txt")));
+            QCOMPARE(ReadAll(removedPath), ReadAll(dir.filePath("removed.txt")));
+            QCOMPARE(result.written, unique.size());
+            QCOMPARE(result.removed, removed.size());
+        } else {
+            QCOMPARE(ReadAll(output), ReadAll(dir.filePath("sorted.txt")));
+            QCOMPARE(result.written, original.size());
+            QCOMPARE(result.removed, 0);
+        }
+    }
+    // The runs go with the sorter: only the results are left.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
 }
 
 void TestWorkspaceCore::groupIndexSortedAndCaseBlind() {
