@@ -2,6 +2,7 @@
 
 #include "workspace/number_remain.h"
 
+#include <algorithm>
 #include <vector>
 
 LocationAnalysisStats AnalyseLocations(const NumberList &list, const SegmentLookup &lookup, GroupTable &table,
@@ -32,26 +33,36 @@ LocationAnalysisStats AnalyseLocations(const NumberList &list, const SegmentLook
         bytes[static_cast<size_t>(slot)] += size;
     };
     qint64 unknownBytes = 0;
-    for (qint64 i = 0; i < total; ++i) {
-        const QByteArrayView entry = list.at(i);
-        const QByteArrayView segment = SegmentOf(entry);
-        const quint64 key = SegmentKey(segment);
-        int slot = known.find(key);
-        if (slot == 0) {
-            ++stats.lookups;
-            if (!lookup(segment, &province, &city)) {
-                // Not remembered: a later number of the segment is asked again.
-                ++stats.unknown;
-                unknownBytes += entry.size();
-                report((i + 1) / 2);
-                continue;
-            }
-            slot = table.ensure(province + QLatin1Char('#') + city);
-            known.insert(key, slot);
+    // The segment cache is larger than the processor's caches: its cells are fetched
+    // for a batch of numbers at a time.
+    constexpr qint64 kBatch = 16;
+    quint64 keys[kBatch];
+    for (qint64 from = 0; from < total; from += kBatch) {
+        const qint64 to = std::min(total, from + kBatch);
+        for (qint64 i = from; i < to; ++i) {
+            keys[i - from] = SegmentKey(SegmentOf(list.at(i)));
+            known.prefetch(keys[i - from]);
         }
-        slotOfEntry[static_cast<size_t>(i)] = slot;
-        tally(slot, 1, entry.size());
-        report((i + 1) / 2);
+        for (qint64 i = from; i < to; ++i) {
+            const QByteArrayView entry = list.at(i);
+            const quint64 key = keys[i - from];
+            int slot = known.find(key);
+            if (slot == 0) {
+                ++stats.lookups;
+                if (!lookup(SegmentOf(entry), &province, &city)) {
+                    // Not remembered: a later number of the segment is asked again.
+                    ++stats.unknown;
+                    unknownBytes += entry.size();
+                    report((i + 1) / 2);
+                    continue;
+                }
+                slot = table.ensure(province + QLatin1Char('#') + city);
+                known.insert(key, slot);
+            }
+            slotOfEntry[static_cast<size_t>(i)] = slot;
+            tally(slot, 1, entry.size());
+            report((i + 1) / 2);
+        }
     }
     // The numbers without a row form their group after every known one, so the known
     // groups keep their slots.

@@ -355,9 +355,6 @@ bool NumberFileWriter::open(const QString &path, QString *error) {
     if (!m_inPlace && !OpenBeside(path, m_file)) {
         return fail();
     }
-    if (m_buffer.size() < kWriteBlock) {
-        m_buffer.resize(kWriteBlock);
-    }
     return true;
 }
 
@@ -370,7 +367,20 @@ bool NumberFileWriter::flush() {
     return !m_failed;
 }
 
+// The buffer starts small and doubles up to a block, so that the ten thousand small
+// files of a batch export do not each allocate and clear a whole block.
 void NumberFileWriter::makeRoom(size_t n) {
+    const size_t need = m_used + n + NumberList::kSlack;
+    if (m_buffer.size() < kWriteBlock) {
+        size_t grown = std::max<size_t>(m_buffer.size() * 2, 4096);
+        while (grown < need && grown < kWriteBlock) {
+            grown *= 2;
+        }
+        if (grown >= need) {
+            m_buffer.resize(grown);
+            return;
+        }
+    }
     flush();
     if (n + NumberList::kSlack > m_buffer.size()) {
         m_buffer.resize(n + NumberList::kSlack);

@@ -42,6 +42,9 @@ public:
             }
         }
     }
+    // Starts fetching the memory `find(key)` will read, so that the look-ups of a batch
+    // of keys wait for memory together rather than one after another.
+    void prefetch(quint64 key) const { __builtin_prefetch(&m_cells[index(key)]); }
     // The slot of `segment`; the first time the segment is met, `make()` gives it one
     // (at least 1).
     template <typename Make> int slotOf(QByteArrayView segment, Make make) {
