@@ -112,8 +112,8 @@ private:
     bool sortAlone() {
         const BatchStep &step = m_command.steps.front();
         const qint64 budget = m_command.memory > 0 ? m_command.memory : DefaultMemory();
-        // Sorting a piece holds its list and some 60 % more (the packed keys, then the
-        // rebuilt list), so a piece is read up to three fifths of the budget.
+        // Sorting a piece holds its list and its packed keys beside it, some 55 % more
+        // for eleven-digit numbers, so a piece is read up to three fifths of the budget.
         const qint64 pieceLimit = budget / 5 * 3;
         std::unique_ptr<ExternalSort> runs;
         qint64 inRuns = 0; // entries already sorted into runs

@@ -558,12 +558,16 @@ private Q_SLOTS:
                 file += junk[random.bounded(int(std::size(junk)))];
             } else {
                 // Few enough numbers that copies meet across pieces.
-                file += QByteArray::number(13000000000LL + random.bounded(4000000) * 1777);
+                file += QByteArray::number(13000000000LL + qint64(random.bounded(4000000)) * 1777);
             }
             file += "\r\n";
         }
         const QString input = m_dir.filePath("big.txt");
         QVERIFY(WriteAll(input, file));
+        // Read and written back whole, the file comes out as it went in.
+        const QString copy = m_dir.filePath("big-copy.txt");
+        QCOMPARE(run({input, "-o", copy}), 0);
+        QVERIFY(ReadAll(copy) == file);
         file.clear();
         const QStringList operations[] = {{"--sort"}, {"--dedupe", "--save-removed", "REMOVED"}};
         for (const QStringList &operation : operations) {
