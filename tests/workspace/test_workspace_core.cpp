@@ -4,6 +4,7 @@
 #include "workspace/list_ops.h"
 #include "workspace/number_list.h"
 
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -81,6 +82,7 @@ private Q_SLOTS:
     void removeNonMobileUnderBothPlans();
     void sortTextOrder_data();
     void sortTextOrder();
+    void textOrderMatchesFoldedComparison();
     void shuffleFollowsGenerator();
     void shuffleSmallLists();
     void removeDuplicates();
@@ -328,6 +330,43 @@ void TestWorkspaceCore::sortTextOrder() {
     NumberList list = ListOf(input);
     SortText(list);
     QCOMPARE(EntriesOf(list), sorted);
+}
+
+// The text order decides most pairs on their first differing byte; every pair must
+// still compare as the letter-folded entries do (exact bytes breaking ties), also where
+// a letter is the trail byte of a double-byte character and must not be folded.
+void TestWorkspaceCore::textOrderMatchesFoldedComparison() {
+    const QByteArray alphabet("09AaZz[`@\x81\xd6\xfe\x80\xff -");
+    QRandomGenerator random(1212);
+    QList<QByteArray> entries{""};
+    for (int i = 0; i < 400; ++i) {
+        QByteArray e;
+        const int length = random.bounded(7);
+        for (int j = 0; j < length; ++j) {
+            e += alphabet[random.bounded(int(alphabet.size()))];
+        }
+        entries.append(e);
+        if (i % 4 == 0) {
+            entries.append(e.toUpper()); // a case variant next to it
+        }
+    }
+    auto reference = [](const QByteArray &a, const QByteArray &b) {
+        std::string fa;
+        std::string fb;
+        FoldCase(a, fa);
+        FoldCase(b, fb);
+        if (fa != fb) {
+            return fa < fb;
+        }
+        return std::string(a.constData(), size_t(a.size())) < std::string(b.constData(), size_t(b.size()));
+    };
+    for (const QByteArray &a : entries) {
+        for (const QByteArray &b : entries) {
+            if (TextLess(a, b) != reference(a, b)) {
+                QFAIL(qPrintable(QStringLiteral("%1 / %2").arg(QString::fromLatin1(a.toHex()), QString::fromLatin1(b.toHex()))));
+            }
+        }
+    }
 }
 
 void TestWorkspaceCore::shuffleFollowsGenerator() {
