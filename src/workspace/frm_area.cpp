@@ -35,7 +35,7 @@ TFrmArea::TFrmArea(GroupTable &locationGroups, QWidget *parent)
 }
 
 void TFrmArea::FormClose() {
-    m_table.clear();
+    ReleaseTable();
     if (ReleaseExtra) {
         ReleaseExtra();
     }

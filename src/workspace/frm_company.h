@@ -13,7 +13,7 @@ public:
     explicit TFrmCompany(GroupTable &carrierGroups, QWidget *parent = nullptr);
 
     // Releases every group of the carrier group table.
-    void FormClose() override { m_table.clear(); }
+    void FormClose() override { ReleaseTable(); }
     void LabQueryClick();
 
     // The numbering plan of the analysis the dialog shows; the query answers by it.

@@ -1,8 +1,12 @@
 #include "workspace/list_history.h"
 
+#include <initializer_list>
+
 int ListHistory::Record(const QString &name, NumberList &&before, qint64 page) {
-    for (const Step &step : m_redo) {
+    std::vector<NumberList> discarded;
+    for (Step &step : m_redo) {
         m_footprint -= step.list.footprint();
+        discarded.push_back(std::move(step.list));
     }
     m_redo.clear();
     Step step{name, NumberList(), page};
@@ -10,7 +14,10 @@ int ListHistory::Record(const QString &name, NumberList &&before, qint64 page) {
     m_footprint += step.list.footprint();
     m_undo.push_back(std::move(step));
     int dropped = 0;
-    Trim(&dropped);
+    Trim(&dropped, discarded);
+    if (!discarded.empty()) {
+        m_release.release(std::move(discarded));
+    }
     return dropped;
 }
 
@@ -39,21 +46,32 @@ QString ListHistory::Redo(NumberList &list, qint64 &page) {
 }
 
 void ListHistory::Clear() {
-    m_undo.clear();
-    m_redo.clear();
+    std::vector<NumberList> discarded;
+    for (std::deque<Step> *steps : {&m_undo, &m_redo}) {
+        for (Step &step : *steps) {
+            discarded.push_back(std::move(step.list));
+        }
+        steps->clear();
+    }
     m_footprint = 0;
+    if (!discarded.empty()) {
+        m_release.release(std::move(discarded));
+    }
 }
 
-void ListHistory::Trim(int *dropped) {
+void ListHistory::Trim(int *dropped, std::vector<NumberList> &discarded) {
     // Beyond the deepest history the oldest step goes quietly; beyond the budget the
     // caller is told, so the user knows why an undo is no longer there.
-    while (static_cast<int>(m_undo.size()) > MaxSteps) {
+    auto dropOldest = [&] {
         m_footprint -= m_undo.front().list.footprint();
+        discarded.push_back(std::move(m_undo.front().list));
         m_undo.pop_front();
+    };
+    while (static_cast<int>(m_undo.size()) > MaxSteps) {
+        dropOldest();
     }
     while (!m_undo.empty() && m_footprint > m_budget) {
-        m_footprint -= m_undo.front().list.footprint();
-        m_undo.pop_front();
+        dropOldest();
         ++*dropped;
     }
 }

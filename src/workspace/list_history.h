@@ -1,15 +1,18 @@
 #pragma once
 
+#include "workspace/background_release.h"
 #include "workspace/number_list.h"
 
 #include <QString>
 
 #include <deque>
+#include <vector>
 
 // The workspace's undo and redo: the lists as they were before (or, for redo, after)
 // the last operations. Steps hold whole lists, moved in and out by swapping, so taking
 // an operation back costs no copy however long the list is. Memory is bounded: when
-// the steps together hold more than the budget, the oldest are dropped.
+// the steps together hold more than the budget, the oldest are dropped, and dropped
+// lists are freed off the caller's thread.
 class ListHistory {
 public:
     static constexpr qint64 DefaultBudget = qint64(1) << 30; // 1 GiB of lists
@@ -46,10 +49,11 @@ private:
         qint64 page = 0;
     };
     QString Move(std::deque<Step> &from, std::deque<Step> &to, NumberList &list, qint64 &page);
-    void Trim(int *dropped);
+    void Trim(int *dropped, std::vector<NumberList> &discarded);
 
     qint64 m_budget;
     qint64 m_footprint = 0;
     std::deque<Step> m_undo; // oldest first
     std::deque<Step> m_redo; // the step taken back last at the back
+    BackgroundRelease m_release;
 };

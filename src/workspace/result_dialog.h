@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/skin.h"
+#include "workspace/background_release.h"
 #include "workspace/group_files.h"
 #include "workspace/group_table.h"
 
@@ -54,7 +55,14 @@ protected:
 
     GroupTable &m_table;
 
+    // Empties the group table, its memory given back off the window's thread.
+    void ReleaseTable() {
+        m_release.release(std::move(m_table));
+        m_table.clear();
+    }
+
 private:
+    BackgroundRelease m_release;
     bool SaveGroup(int pos, bool saveAll, bool ask);
     QString m_folder;
 };
