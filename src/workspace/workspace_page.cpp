@@ -242,6 +242,7 @@ void WorkspacePage::SetStatus(const QString &text) {
 // The status line widens for a longer text, up to a limit that leaves the pager its room;
 // a text longer still ends in "…" and shows whole as the label's tip.
 void WorkspacePage::ShowStatus(const QString &text) {
+    m_statusText = text;
     const QFontMetrics metrics(LabListViewReadCnt->font());
     const int limit = m_statusWidth * 5 / 4;
     const int needed = metrics.horizontalAdvance(text) + 2;
@@ -475,8 +476,7 @@ WorkspacePage::Outcome WorkspacePage::ChangeList(const QString &name,
     ShowListPage(); // the result is in view while the operation asks its last questions
     RecordStep(name, result);
     if (!m_historyNote.isEmpty()) {
-        ShowStatus(LabListViewReadCnt->toolTip().isEmpty() ? LabListViewReadCnt->text() + m_historyNote
-                                                            : LabListViewReadCnt->toolTip() + m_historyNote);
+        ShowStatus(m_statusText + m_historyNote);
     }
     return outcome;
 }

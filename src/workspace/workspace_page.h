@@ -221,4 +221,5 @@ private:
     qint64 m_pageBeforeWork = 0;  // the page in view when the busy state began: undo returns to it
     std::shared_ptr<Work> m_work; // the work running off the window's thread, if any
     QString m_historyNote;        // said with the next status text: undo steps dropped for memory
+    QString m_statusText;         // the status line's whole text (it may show elided)
 };
