@@ -6,7 +6,9 @@
 //
 //   nd-bench-window LIST BOOK
 //
-// One line per operation: operation=<name> wall_ms=<n> longest_gap_ms=<n> numbers=<n>
+// One line per operation: operation=<name> wall_ms=<n> longest_gap_ms=<n> numbers=<n> peak_mb=<n>
+// where peak_mb is the largest resident size of the process during the operation (the
+// kernel's high-water mark, reset before each operation).
 
 #include "app/program_body.h"
 #include "scripted_prompter.h"
@@ -21,7 +23,30 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <string>
+
+namespace {
+
+// Lets the kernel's high-water mark of the resident size start again from the current size.
+void ResetPeakResident() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// The high-water mark of the resident size in MB (VmHWM), 0 when it cannot be read.
+long long PeakResidentMb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::stoll(line.substr(6)) / 1024;
+        }
+    }
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char *argv[]) {
     if (argc < 3) {
@@ -90,14 +115,15 @@ int main(int argc, char *argv[]) {
         clock.restart();
         last = 0;
         longest = 0;
+        ResetPeakResident();
         step.run();
         const qint64 wall = clock.elapsed();
         longest = std::max(longest, wall - last);
         QString name = QString::fromLatin1(step.name);
         name.replace(QLatin1Char(' '), QLatin1Char('_'));
-        std::printf("operation=%s wall_ms=%lld longest_gap_ms=%lld numbers=%lld\n", qPrintable(name),
-                    static_cast<long long>(wall), static_cast<long long>(longest),
-                    static_cast<long long>(page->Numbers.size()));
+        std::printf("operation=%s wall_ms=%lld longest_gap_ms=%lld numbers=%lld peak_mb=%lld\n",
+                    qPrintable(name), static_cast<long long>(wall), static_cast<long long>(longest),
+                    static_cast<long long>(page->Numbers.size()), PeakResidentMb());
         std::fflush(stdout);
     }
     return 0;

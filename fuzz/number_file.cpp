@@ -23,9 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArray text = nul < 0 ? bytes : bytes.left(nul);
     qint64 bytesInEntries = 0;
     for (qint64 i = 1; i < list.size(); ++i) {
-        const QByteArrayView entry = list.at(i);
-        ND_FUZZ_CHECK(!entry.contains('\r') && !entry.contains('\n') && !entry.contains('\0'));
-        ND_FUZZ_CHECK(text.contains(entry));
+        const NumberEntry entry = list.at(i);
+        ND_FUZZ_CHECK(!entry.view().contains('\r') && !entry.view().contains('\n') && !entry.view().contains('\0'));
+        ND_FUZZ_CHECK(text.contains(entry.view()));
         bytesInEntries += entry.size();
     }
     ND_FUZZ_CHECK(bytesInEntries == text.size() - text.count('\r') - text.count('\n'));

@@ -112,9 +112,9 @@ private:
     bool sortAlone() {
         const BatchStep &step = m_command.steps.front();
         const qint64 budget = m_command.memory > 0 ? m_command.memory : DefaultMemory();
-        // Sorting a piece holds its list and its packed keys beside it, some 55 % more
-        // for eleven-digit numbers, so a piece is read up to three fifths of the budget.
-        const qint64 pieceLimit = budget / 5 * 3;
+        // Sorting a piece sorts the list's own keys with a second array of the same size
+        // beside them, so a piece is read up to half the budget.
+        const qint64 pieceLimit = budget / 2;
         std::unique_ptr<ExternalSort> runs;
         qint64 inRuns = 0; // entries already sorted into runs
         QString error;
@@ -125,9 +125,9 @@ private:
             }
             for (;;) {
                 if (m_list.isEmpty()) {
-                    // About 13 bytes per line for mobile numbers with CR LF; a rough reserve is enough.
-                    const qint64 expected = std::min(reader.fileSize(), pieceLimit);
-                    m_list.reserve(expected / 12 + 1, expected);
+                    // About 13 bytes per line for mobile numbers with CR LF, 8 bytes an entry
+                    // in the list; a rough reserve is enough.
+                    m_list.reserve(std::min(reader.fileSize() / 12, pieceLimit / 8) + 1);
                 }
                 if (!reader.read(m_list, pieceLimit, &error)) {
                     return fail(error);

@@ -19,10 +19,10 @@ void AddAffix(NumberList &list, AffixSide side, QByteArrayView text, const Progr
     // Entries grow, so they are copied once into a new list of the right size.
     const qint64 n = list.size();
     NumberList result;
-    result.reserve(n, list.byteSize() + n * text.size());
+    result.reserve(n, list.textBytes() + (list.hasText() ? n * text.size() : 0));
     std::vector<char> entry;
     for (qint64 i = 0; i < n; ++i) {
-        const QByteArrayView old = list.at(i);
+        const NumberEntry old = list.at(i);
         entry.clear();
         if (side == AffixSide::Front) {
             entry.insert(entry.end(), text.begin(), text.end());

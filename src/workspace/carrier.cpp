@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -166,17 +167,38 @@ void AnalyseCarriers(const NumberList &list, GroupTable &table, NumberingPlan pl
     table.clear();
     // Slots follow the order in which the carriers first occur.
     int slotOfCode[5] = {0, 0, 0, 0, 0};
+    // The carrier depends on an entry's first four characters at most. Of a packed entry
+    // they are the key's top sixteen bits (a shorter entry has zero nibbles there), so the
+    // carrier of each is worked out once.
+    constexpr int kPrefixShift = 4 * (PackedDigits::kMaxDigits - 4);
+    std::vector<qint8> codeOfPrefix(size_t(1) << 16, -1);
     const qint64 n = list.size();
     for (qint64 i = 0; i < n; ++i) {
         if (progress && i % kProgressStride == 0) {
             progress(i, n);
         }
-        const QByteArrayView entry = list.at(i);
-        const int code = CarrierCodeOf(entry, plan);
+        const quint64 key = list.keyAt(i);
+        int code;
+        if (NumberList::IsPacked(key)) {
+            qint8 &known = codeOfPrefix[static_cast<size_t>(key >> kPrefixShift)];
+            if (known < 0) {
+                const NumberEntry entry(key);
+                known = static_cast<qint8>(CarrierCodeOf(entry, plan));
+            }
+            code = known;
+        } else {
+            const NumberEntry entry = list.entryOf(key);
+            code = CarrierCodeOf(entry, plan);
+        }
         if (slotOfCode[code] == 0) {
             slotOfCode[code] = table.ensure(CarrierName(code));
         }
-        table.slot(slotOfCode[code]).append(entry);
+        NumberList &group = table.slot(slotOfCode[code]);
+        if (NumberList::IsPacked(key)) {
+            group.appendKey(key);
+        } else {
+            group.append(list.entryOf(key));
+        }
     }
     if (progress) {
         progress(n, n);
@@ -201,7 +223,7 @@ void RemoveNonMobile(NumberList &list, NumberList &removed, NumberingPlan plan, 
     });
     // The removed entries are reported last first.
     NumberList reversed;
-    reversed.reserve(dropped.size(), dropped.byteSize());
+    reversed.reserve(dropped.size(), dropped.textBytes());
     for (qint64 i = dropped.size() - 1; i >= 0; --i) {
         reversed.append(dropped.at(i));
     }

@@ -89,7 +89,7 @@ void TFrmMagicAdd::LabAddClick() {
             return;
         }
         m_page.ChangeList(QStringLiteral("增加号码"), [&](NumberList &list, const ProgressFn &progress) {
-            list.reserve(segments * endings, segments * endings * 11);
+            list.reserve(segments * endings);
             char text[32];
             for (qint64 s = a; s <= b; ++s) {
                 for (qint64 t = d; t <= e; ++t) {

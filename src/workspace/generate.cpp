@@ -55,14 +55,12 @@ void GenerateNumbers(const QStringList &lines, const GenerateOptions &options, N
     if (options.quantity > 0) {
         const qint64 perSegment = std::min<qint64>(options.quantity, kCandidates);
         qint64 segments = 0;
-        qint64 bytes = 0;
         for (const QString &line : lines) {
             if (!line.isEmpty()) {
                 ++segments;
-                bytes += (line.size() + 4) * perSegment;
             }
         }
-        list.reserve(segments * perSegment, bytes);
+        list.reserve(segments * perSegment);
     }
     std::mt19937_64 random(options.start);
     std::array<quint16, kCandidates> order{};

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -118,113 +119,24 @@ template <typename Work> void OnTwoThreads(bool two, Work work) {
     }
 }
 
-// An order-keeping 64-bit key for a digit string of at most 15 digits: one nibble per
-// position, digit + 1, and 0 past the end (so a shorter entry sorts first).
-constexpr qsizetype kMaxPackedDigits = 15;
+// Entries of at most 15 digits are the list's packed keys (PackedDigits): they keep
+// the text order and equal entries have equal keys.
+constexpr qsizetype kMaxPackedDigits = PackedDigits::kMaxDigits;
 
-#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-constexpr quint64 kByteOnes = 0x0101010101010101ull;
-// True when all eight bytes of a little-endian word are '0'..'9'. A byte below '0'
-// borrows from the byte above it, but is itself flagged, so nothing is missed.
-inline bool EightDigits(quint64 w) {
-    const quint64 x = w - kByteOnes * '0';
-    return ((x | (x + kByteOnes * 0x76)) & (kByteOnes * 0x80)) == 0;
-}
-// Eight digit values (digit + 1, or 0), the first in the lowest byte, as eight
-// nibbles, the first in the highest.
-inline quint32 NibblesOf(quint64 x) {
-    x = qbswap(x);
-    x = (x | (x >> 4)) & 0x00FF00FF00FF00FFull;
-    x = (x | (x >> 8)) & 0x0000FFFF0000FFFFull;
-    x = (x | (x >> 16)) & 0x00000000FFFFFFFFull;
-    return static_cast<quint32>(x);
-}
-#endif
-
-inline bool PackDigitsSlow(QByteArrayView entry, quint64 *key) {
-    if (entry.size() > kMaxPackedDigits) {
-        return false;
-    }
-    quint64 k = 0;
-    for (qsizetype j = 0; j < entry.size(); ++j) {
-        const char c = entry[j];
-        if (c < '0' || c > '9') {
-            return false;
-        }
-        k |= static_cast<quint64>(c - '0' + 1) << (4 * (kMaxPackedDigits - 1 - j));
-    }
-    *key = k;
-    return true;
-}
-
-inline bool PackDigits(QByteArrayView entry, quint64 *key) {
-#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-    // 8 to 15 bytes (every mobile number): two loads inside the entry, eight bytes at a time.
-    const qsizetype n = entry.size();
-    if (n > 8 && n <= kMaxPackedDigits) {
-        quint64 head;
-        quint64 tail;
-        std::memcpy(&head, entry.data(), 8);
-        std::memcpy(&tail, entry.data() + n - 8, 8);
-        if (!EightDigits(head) || !EightDigits(tail)) {
-            return false;
-        }
-        // The bytes past the first eight, in the lowest n - 8 bytes of `rest`.
-        const quint64 rest = tail >> (8 * (16 - n));
-        const quint64 restMask = (quint64(1) << (8 * (n - 8))) - 1;
-        const quint32 high = NibblesOf(head - kByteOnes * ('0' - 1));
-        const quint32 low = NibblesOf((rest - kByteOnes * ('0' - 1)) & restMask);
-        *key = (static_cast<quint64>(high) << 28) | (low >> 4);
-        return true;
-    }
-#endif
-    return PackDigitsSlow(entry, key);
-}
-
-// The number of digits of a packed key.
-inline qsizetype PackedLength(quint64 key) {
-    return key == 0 ? 0 : kMaxPackedDigits - (qCountTrailingZeroBits(key) >> 2);
-}
-
-// Writes the digits of a packed key to `out`, which has room for 16 bytes (the bytes
-// past the digits are overwritten with junk); returns their count.
-inline qsizetype UnpackDigits(quint64 key, char *out) {
-#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-    // Eight nibbles, the first in the highest, spread to eight bytes, the first lowest.
-    auto spread = [](quint32 nibbles) {
-        quint64 x = nibbles;
-        x = ((x & 0xFFFF0000ull) << 16) | (x & 0x0000FFFFull);
-        x = ((x & 0x0000FF000000FF00ull) << 8) | (x & 0x000000FF000000FFull);
-        x = ((x & 0x00F000F000F000F0ull) << 4) | (x & 0x000F000F000F000Full);
-        return qbswap(x) + kByteOnes * ('0' - 1);
-    };
-    const quint64 high = spread(static_cast<quint32>(key >> 28));
-    const quint64 low = spread(static_cast<quint32>(key << 4));
-    std::memcpy(out, &high, 8);
-    std::memcpy(out + 8, &low, 8);
-    return PackedLength(key);
-#else
-    qsizetype n = 0;
-    for (; n < kMaxPackedDigits; ++n) {
-        const unsigned nibble = static_cast<unsigned>(key >> (4 * (kMaxPackedDigits - 1 - n))) & 0xF;
-        if (nibble == 0) {
-            break;
-        }
-        out[n] = static_cast<char>('0' + nibble - 1);
-    }
-    return n;
-#endif
-}
-
-// Least-significant-digit radix sort of 64-bit keys over the bits that differ between
+// Least-significant-digit radix sort of keys[0, n) over the bits that differ between
 // them (`varying`: the OR of every key XOR the first), in passes of at most 11 bits:
-// four passes for the 44 bits of eleven-digit numbers. With two threads each pass
-// counts and moves one half of the keys; the halves' runs of one digit value are
-// placed first half first, so every pass is stable. `pass` is called after every
-// pass, on the calling thread. `scratch` is used as the second buffer.
-void RadixSort(RawArray<quint64> &keys, RawArray<quint64> &scratch, quint64 varying, const std::function<void()> &pass) {
-    const size_t n = keys.size();
+// four passes for the 44 bits of eleven-digit numbers. `scratch` has room for n keys;
+// the result ends in `keys`. With `two`, each pass counts and moves one half of the
+// keys on each thread; the halves' runs of one digit value are placed first half
+// first, so every pass is stable. `pass` is called after every pass, on the calling
+// thread. Few keys are sorted by comparison: equal keys are equal entries, so any
+// order of them will do.
+void RadixSort(quint64 *keys, size_t n, quint64 *scratch, quint64 varying, bool two, const std::function<void()> &pass) {
     if (n < 2 || varying == 0) {
+        return;
+    }
+    if (n <= 64) {
+        std::sort(keys, keys + n);
         return;
     }
     const int lo = static_cast<int>(qCountTrailingZeroBits(varying));
@@ -235,14 +147,12 @@ void RadixSort(RawArray<quint64> &keys, RawArray<quint64> &scratch, quint64 vary
     const int width = (bits + passes - 1) / passes;
     const size_t buckets = size_t(1) << width;
     const quint64 mask = buckets - 1;
-    const bool two = UseTwoThreads(static_cast<qint64>(n));
     const size_t mid = n / 2;
-    scratch.resize(n);
     std::vector<size_t> counts(2 * buckets);
+    quint64 *from = keys;
+    quint64 *to = scratch;
     for (int p = 0; p < passes; ++p) {
         const int shift = lo + p * width;
-        const quint64 *from = keys.data();
-        quint64 *to = scratch.data();
         std::fill(counts.begin(), counts.end(), 0);
         OnTwoThreads(two, [&](int part) {
             size_t *c = counts.data() + part * buckets;
@@ -272,11 +182,148 @@ void RadixSort(RawArray<quint64> &keys, RawArray<quint64> &scratch, quint64 vary
                 to[c[(k >> shift) & mask]++] = k;
             }
         });
-        keys.swap(scratch);
-        pass();
+        std::swap(from, to);
+        if (pass) {
+            pass();
+        }
+    }
+    if (from != keys) {
+        std::memcpy(keys, from, n * sizeof(quint64));
     }
 }
 
+// The bits in which the keys differ: the OR of every key XOR the first.
+quint64 VaryingBits(const quint64 *keys, size_t n) {
+    quint64 diff = 0;
+    for (size_t i = 1; i < n; ++i) {
+        diff |= keys[i] ^ keys[0];
+    }
+    return diff;
+}
+
+// Sorts the packed keys of `source` into `sorted` (its texts' keys are left out)
+// without a second array of the list's size: one pass moves the keys from the list
+// into buckets by their eleven highest varying bits, then each bucket is radix-sorted
+// on its own, with a scratch array no larger than the largest bucket (buckets fit the
+// processor's cache, which makes their passes quick). The two threads take buckets in
+// turn; a bucket of an eighth of the keys or more is sorted with both instead.
+// `progress(done, total)` hears of the work in keys, on the calling thread.
+void SortKeys(const NumberList &source, RawArray<quint64> &sorted, const std::function<void(qint64, qint64)> &progress) {
+    const qint64 n = source.size();
+    const quint64 *keys = source.keys();
+    const bool two = UseTwoThreads(n);
+    const qint64 mid = n / 2;
+    // Calls fn(key) for every packed key of one half of the list.
+    auto eachPacked = [&](int part, auto fn) {
+        const qint64 to = part == 0 ? mid : n;
+        for (qint64 i = part == 0 ? 0 : mid; i < to; ++i) {
+            if (NumberList::IsPacked(keys[i])) {
+                fn(keys[i]);
+            }
+        }
+    };
+    // The packed keys' count and the bits in which they differ.
+    size_t packed[2] = {0, 0};
+    quint64 first[2] = {0, 0};
+    quint64 varying[2] = {0, 0};
+    OnTwoThreads(two, [&](int part) {
+        size_t count = 0;
+        quint64 diff = 0;
+        eachPacked(part, [&](quint64 key) {
+            if (count++ == 0) {
+                first[part] = key;
+            }
+            diff |= key ^ first[part];
+        });
+        packed[part] = count;
+        varying[part] = diff;
+    });
+    const size_t total = packed[0] + packed[1];
+    sorted.resize(total);
+    if (total == 0) {
+        return;
+    }
+    const quint64 allVarying = varying[0] | varying[1] | (packed[0] > 0 && packed[1] > 0 ? first[0] ^ first[1] : 0);
+    if (progress) {
+        progress(0, static_cast<qint64>(total));
+    }
+    // Buckets by the highest varying bits (one bucket when the keys are all equal).
+    const int hi = allVarying == 0 ? 0 : 63 - static_cast<int>(qCountLeadingZeroBits(allVarying));
+    const int lo = allVarying == 0 ? 0 : static_cast<int>(qCountTrailingZeroBits(allVarying));
+    const int width = allVarying == 0 ? 0 : std::min(11, hi - lo + 1);
+    const int shift = allVarying == 0 ? 0 : hi - width + 1;
+    const size_t buckets = size_t(1) << width;
+    const quint64 mask = buckets - 1;
+    std::vector<size_t> counts(2 * buckets, 0);
+    OnTwoThreads(two, [&](int part) {
+        size_t *c = counts.data() + part * buckets;
+        eachPacked(part, [&](quint64 key) { ++c[(key >> shift) & mask]; });
+    });
+    std::vector<size_t> starts(buckets + 1, 0);
+    for (size_t d = 0; d < buckets; ++d) {
+        const size_t firstHalf = counts[d];
+        const size_t secondHalf = counts[buckets + d];
+        counts[d] = starts[d];
+        counts[buckets + d] = starts[d] + firstHalf;
+        starts[d + 1] = starts[d] + firstHalf + secondHalf;
+    }
+    quint64 *out = sorted.data();
+    OnTwoThreads(two, [&](int part) {
+        size_t *c = counts.data() + part * buckets;
+        eachPacked(part, [&](quint64 key) { out[c[(key >> shift) & mask]++] = key; });
+    });
+    if (progress) {
+        progress(static_cast<qint64>(total) / 4, static_cast<qint64>(total));
+    }
+    // Then every bucket on its own, over the bits below the bucket's.
+    const quint64 below = shift == 0 ? 0 : allVarying & ((quint64(1) << shift) - 1);
+    if (below == 0) {
+        return;
+    }
+    std::vector<size_t> order; // the buckets with more than one key, largest first
+    size_t largest = 0;
+    for (size_t d = 0; d < buckets; ++d) {
+        const size_t size = starts[d + 1] - starts[d];
+        if (size > 1) {
+            order.push_back(d);
+            largest = std::max(largest, size);
+        }
+    }
+    std::sort(order.begin(), order.end(),
+              [&starts](size_t a, size_t b) { return starts[a + 1] - starts[a] > starts[b + 1] - starts[b]; });
+    RawArray<quint64> scratch[2];
+    std::atomic<size_t> next{0};
+    std::atomic<bool> stop{false};
+    std::atomic<qint64> done{static_cast<qint64>(total) / 4};
+    const size_t big = total / 8;
+    auto sortBucket = [&](size_t d, bool both, RawArray<quint64> &room) {
+        quint64 *bucket = out + starts[d];
+        const size_t size = starts[d + 1] - starts[d];
+        room.reserve(size);
+        RadixSort(bucket, size, room.data(), VaryingBits(bucket, size) & below, both, {});
+        done += static_cast<qint64>(size) * 3 / 4;
+    };
+    // The big buckets first, each with both threads.
+    while (next < order.size() && starts[order[next] + 1] - starts[order[next]] >= big && two) {
+        sortBucket(order[next++], true, scratch[1]);
+        if (progress) {
+            progress(done, static_cast<qint64>(total));
+        }
+    }
+    OnTwoThreads(two, [&](int part) {
+        try {
+            for (size_t k = next++; k < order.size() && !stop; k = next++) {
+                sortBucket(order[k], false, scratch[part]);
+                if ((!two || part == 1) && progress) {
+                    progress(done, static_cast<qint64>(total));
+                }
+            }
+        } catch (...) {
+            stop = true; // a cancel: the other thread stops at its next bucket
+            throw;
+        }
+    });
+}
 // A set of packed digit keys with open addressing: one probe of a flat table per
 // lookup, no allocation per entry. A bit array in front answers most lookups of keys
 // that are not in the set without touching the table. Lookups come in batches: first
@@ -385,85 +432,70 @@ struct SortedParts {
     qint64 bytes = 0;            // their bytes in all
 };
 
-// Empties `list` into sorted parts. Progress: packing is the first quarter of the
-// work, the radix passes the second, rebuilding the list (the caller's) the second half.
-SortedParts SortParts(NumberList &list, const ProgressFn &progress) {
+// The entries of `source` in sorted parts. Progress: sorting the keys is the first
+// half of the work, rebuilding the list (the caller's) the second half.
+SortedParts SortParts(const NumberList &source, const ProgressFn &progress) {
     SortedParts parts;
-    const qint64 n = list.size();
+    const qint64 n = source.size();
     parts.count = n;
-    parts.bytes = list.byteSize();
-    parts.keys.resize(static_cast<size_t>(n));
-    const bool two = UseTwoThreads(n);
-    const qint64 mid = n / 2;
-    std::vector<qint64> otherIndex[2];
-    size_t packed[2] = {0, 0};
-    quint64 first[2] = {0, 0};
-    quint64 varying[2] = {0, 0};
-    OnTwoThreads(two, [&](int part) {
-        const qint64 from = part == 0 ? 0 : mid;
-        const qint64 to = part == 0 ? mid : n;
-        const bool reports = !two || part == 1;
-        quint64 *out = parts.keys.data() + from;
-        size_t k = 0;
-        quint64 diff = 0;
-        for (qint64 i = from; i < to; ++i) {
-            if (reports) {
-                Report(progress, two ? (i - mid) / 2 : i / 4, n);
-            }
-            quint64 key = 0;
-            if (PackDigits(list.at(i), &key)) {
-                if (k == 0) {
-                    first[part] = key;
-                }
-                diff |= key ^ first[part];
-                out[k++] = key;
-            } else {
-                otherIndex[part].push_back(i);
+    parts.bytes = source.textBytes();
+    NumberList others; // the entries that are not packed, in list order
+    if (source.hasText()) {
+        for (qint64 i = 0; i < n; ++i) {
+            if (!NumberList::IsPacked(source.keyAt(i))) {
+                others.append(source.at(i));
             }
         }
-        packed[part] = k;
-        varying[part] = diff;
+    }
+    SortKeys(source, parts.keys, [&](qint64 done, qint64 total) {
+        if (progress) {
+            progress(static_cast<qint64>(static_cast<double>(n / 2) * done / std::max<qint64>(total, 1)), n);
+        }
     });
-    if (packed[1] > 0 && static_cast<qint64>(packed[0]) != mid) {
-        std::memmove(parts.keys.data() + packed[0], parts.keys.data() + mid, packed[1] * sizeof(quint64));
-    }
-    parts.keys.resize(packed[0] + packed[1]);
-    const quint64 allVarying =
-        varying[0] | varying[1] | (packed[0] > 0 && packed[1] > 0 ? first[0] ^ first[1] : 0);
-
-    NumberList others;
-    for (const std::vector<qint64> &indexes : otherIndex) {
-        for (const qint64 i : indexes) {
-            others.append(list.at(i));
-        }
-    }
-    list.clear(); // everything is in the keys and `others` now
-    {
-        RawArray<quint64> scratch;
-        RadixSort(parts.keys, scratch, allVarying, [&] {
-            if (progress) {
-                progress(n / 4, n); // a pass takes some 50 ms on ten million keys: let the window breathe
-            }
-        });
-    }
     if (progress) {
         progress(n / 2, n);
     }
     std::vector<quint32> order(static_cast<size_t>(others.size()));
     std::iota(order.begin(), order.end(), 0u);
-    std::sort(order.begin(), order.end(),
-              [&others](quint32 a, quint32 b) { return TextCompare(others.at(a), others.at(b)) < 0; });
+    std::sort(order.begin(), order.end(), [&others](quint32 a, quint32 b) {
+        const NumberEntry ea = others.at(a);
+        const NumberEntry eb = others.at(b);
+        return TextCompare(ea, eb) < 0;
+    });
     others.permute(order);
     parts.others.swap(others);
+    // Each bound is at least the one before it: an entry goes after every key that an
+    // entry before it goes after, which lets the parts merge from either end.
     parts.bounds.reserve(static_cast<size_t>(parts.others.size()));
     for (qint64 k = 0; k < parts.others.size(); ++k) {
-        parts.bounds.push_back(BoundOf(parts.others.at(k)));
+        const NumberEntry entry = parts.others.at(k);
+        parts.bounds.push_back(std::max(BoundOf(entry), k > 0 ? parts.bounds.back() : 0));
     }
     return parts;
 }
 
+// Makes `list` the sorted parts, in place: the others are merged into the keys from
+// the back, so the keys' memory becomes the list's.
+void RebuildSorted(SortedParts &parts, NumberList &list) {
+    const size_t keys = parts.keys.size();
+    size_t next = static_cast<size_t>(parts.others.size()); // others still to place
+    parts.keys.resize(keys + next);
+    quint64 *key = parts.keys.data();
+    size_t i = keys;        // keys still in their first place
+    size_t w = keys + next; // where the next entry from the back goes
+    while (next > 0) {
+        while (i > 0 && key[i - 1] >= parts.bounds[next - 1]) {
+            key[--w] = key[--i];
+        }
+        --next;
+        key[--w] = parts.others.keyAt(static_cast<qint64>(next));
+    }
+    list.assign(std::move(parts.keys), std::move(parts.others));
+}
+
 // Hands the entries of sorted parts to `sink(entry, key)` in text order (key kNoKey
-// for the entries that are not packed), the packed ones through `sinkKey(key)`.
+// for the entries that are not packed), the packed ones through `sinkKey(key)`. The
+// others are texts, so their views stay valid as long as `parts`.
 constexpr quint64 kNoKey = ~quint64(0);
 template <typename SinkKey, typename Sink>
 void MergeParts(const SortedParts &parts, const ProgressFn &progress, SinkKey sinkKey, Sink sink) {
@@ -475,24 +507,21 @@ void MergeParts(const SortedParts &parts, const ProgressFn &progress, SinkKey si
     for (size_t i = 0; i < keys; ++i) {
         Report(progress, n / 2 + static_cast<qint64>(i) / 2, n);
         while (next < m && parts.bounds[next] <= key[i]) {
-            sink(parts.others.at(static_cast<qint64>(next)), kNoKey);
+            const NumberEntry other = parts.others.at(static_cast<qint64>(next));
+            sink(other.view(), kNoKey);
             ++next;
         }
         sinkKey(key[i]);
     }
     for (; next < m; ++next) {
-        sink(parts.others.at(static_cast<qint64>(next)), kNoKey);
+        const NumberEntry other = parts.others.at(static_cast<qint64>(next));
+        sink(other.view(), kNoKey);
     }
     if (progress) {
         progress(n, n);
     }
 }
 
-// Appends the digits of a packed key to `list`.
-inline void AppendKey(NumberList &list, quint64 key) {
-    char *to = list.appendRoom(16);
-    list.appendWritten(UnpackDigits(key, to));
-}
 
 // Hands the entries of sorted parts to `sink` in text order: sink.key(k) or
 // sink.entry(e) for each, or with `dropCopies` sink.copyKey(k) or sink.copy(e) for an
@@ -539,7 +568,8 @@ public:
         m_mask = capacity - 1;
         for (qint64 i = 0; i < lines.size(); ++i) {
             scratch.clear();
-            FoldCase(lines.at(i), scratch);
+            const NumberEntry line = lines.at(i);
+            FoldCase(line, scratch);
             if (!contains(scratch)) {
                 m_folded.append(QByteArrayView(scratch.data(), static_cast<qsizetype>(scratch.size())));
                 insertLast(scratch);
@@ -557,7 +587,7 @@ public:
             if ((slot & kTagMask) != tag) {
                 continue; // a different hash: no need to look at the entry
             }
-            const QByteArrayView e = m_folded.at(static_cast<qint64>(slot & kIndexMask) - 1);
+            const NumberEntry e = m_folded.at(static_cast<qint64>(slot & kIndexMask) - 1);
             if (std::string_view(e.data(), static_cast<size_t>(e.size())) == folded) {
                 return true;
             }
@@ -585,7 +615,7 @@ private:
 
 void Reverse(const NumberList &forward, NumberList &out) {
     NumberList reversed;
-    reversed.reserve(forward.size(), forward.byteSize());
+    reversed.reserve(forward.size(), forward.textBytes());
     for (qint64 i = forward.size() - 1; i >= 0; --i) {
         reversed.append(forward.at(i));
     }
@@ -599,7 +629,7 @@ bool RemoveFirstCopy(NumberList &list, QByteArrayView entry) {
     FoldCase(entry, wanted);
     std::string scratch;
     for (qint64 i = 0; i < list.size(); ++i) {
-        const QByteArrayView candidate = list.at(i);
+        const NumberEntry candidate = list.at(i);
         if (candidate.size() != static_cast<qsizetype>(wanted.size())) {
             continue;
         }
@@ -625,15 +655,18 @@ bool TextLess(QByteArrayView a, QByteArrayView b) {
     return TextCompare(a, b) < 0;
 }
 
-void SortText(NumberList &list, const ProgressFn &progress) {
-    if (list.size() < 2) {
-        return;
+void SortText(const NumberList &source, NumberList &sorted, const ProgressFn &progress) {
+    SortedParts parts = SortParts(source, progress);
+    RebuildSorted(parts, sorted);
+    if (progress) {
+        progress(parts.count, parts.count);
     }
-    SortedParts parts = SortParts(list, progress);
-    list.reserve(parts.count, parts.bytes);
-    MergeParts(
-        parts, progress, [&list](quint64 key) { AppendKey(list, key); },
-        [&list](QByteArrayView entry, quint64) { list.append(entry); });
+}
+
+void SortText(NumberList &list, const ProgressFn &progress) {
+    NumberList source;
+    source.swap(list);
+    SortText(source, list, progress);
 }
 
 quint32 ShuffleRandom::ClockState() {
@@ -646,42 +679,53 @@ void ShuffleList(NumberList &list, ShuffleRandom &random, const ProgressFn &prog
     if (n == 0) {
         return;
     }
-    std::vector<quint32> order(static_cast<size_t>(n));
-    std::iota(order.begin(), order.end(), 0u);
+    // Entry i changes places with a random entry, for i = 0, 1, 2 ...: the keys move,
+    // the texts stay and are put in list order again afterwards.
     const quint32 bound = static_cast<quint32>(n - 1);
     for (qint64 i = 0; i < n; ++i) {
-        Report(progress, i / 2, n); // the first half of the work: the exchanges, then the rebuild
-        std::swap(order[static_cast<size_t>(i)], order[random.below(bound)]);
+        Report(progress, i, n);
+        list.exchange(i, random.below(bound));
     }
-    // The entries in their new order; gathering them from all over the list takes about
-    // a second for ten million, so it reports progress too.
-    NumberList shuffled;
-    shuffled.reserve(n, list.byteSize());
-    for (qint64 k = 0; k < n; ++k) {
-        Report(progress, n / 2 + k / 2, n);
-        shuffled.append(list.at(order[static_cast<size_t>(k)]));
-    }
-    list.swap(shuffled);
+    list.settleText();
     if (progress) {
         progress(n, n);
     }
 }
 
+void RemoveDuplicates(const NumberList &source, NumberList &unique, NumberList &removed, const ProgressFn &progress) {
+    // Sorted, then every entry equal to the one before it goes to the copies, which
+    // come out in ascending order and are handed over reversed.
+    SortedParts parts = SortParts(source, progress);
+    RebuildSorted(parts, unique);
+    NumberList copies;
+    bool first = true;
+    quint64 previousKey = 0;
+    QByteArray previousText; // the last entry kept, when it is a text
+    unique.compactKeys([&](quint64 key, qint64) {
+        const bool copy = !first && (NumberList::IsPacked(key) ? key == previousKey
+                                                               : !NumberList::IsPacked(previousKey) &&
+                                                                     unique.entryOf(key) == QByteArrayView(previousText));
+        if (copy) {
+            copies.append(unique.entryOf(key));
+            return false;
+        }
+        first = false;
+        previousKey = key;
+        if (!NumberList::IsPacked(key)) {
+            previousText = unique.entryOf(key).toByteArray();
+        }
+        return true;
+    });
+    Reverse(copies, removed);
+    if (progress) {
+        progress(parts.count, parts.count);
+    }
+}
+
 void RemoveDuplicates(NumberList &list, NumberList &removed, const ProgressFn &progress) {
-    // The survivors are rebuilt into the list, the copies gathered in ascending order.
-    struct Sink {
-        NumberList &kept;
-        NumberList dropped;
-        void key(quint64 k) { AppendKey(kept, k); }
-        void entry(QByteArrayView e) { kept.append(e); }
-        void copyKey(quint64 k) { AppendKey(dropped, k); }
-        void copy(QByteArrayView e) { dropped.append(e); }
-    };
-    SortedParts parts = SortParts(list, progress);
-    list.reserve(parts.count, parts.bytes);
-    Sink sink{list, {}};
-    SortEach(parts, true, progress, sink);
-    Reverse(sink.dropped, removed);
+    NumberList source;
+    source.swap(list);
+    RemoveDuplicates(source, list, removed, progress);
 }
 
 void WriteSorted(NumberList &list, bool dropCopies, NumberFileWriter &out, NumberList *copies,
@@ -691,7 +735,7 @@ void WriteSorted(NumberList &list, bool dropCopies, NumberFileWriter &out, Numbe
         NumberList *copies;
         void key(quint64 k) {
             char *to = out.room(kMaxPackedDigits + 2);
-            const qsizetype n = UnpackDigits(k, to);
+            const qsizetype n = PackedDigits::Unpack(k, to);
             to[n] = '\r';
             to[n + 1] = '\n';
             out.advance(static_cast<size_t>(n) + 2);
@@ -699,7 +743,7 @@ void WriteSorted(NumberList &list, bool dropCopies, NumberFileWriter &out, Numbe
         void entry(QByteArrayView e) { out.write(e); }
         void copyKey(quint64 k) {
             if (copies) {
-                AppendKey(*copies, k);
+                copies->appendKey(k);
             }
         }
         void copy(QByteArrayView e) {
@@ -709,6 +753,7 @@ void WriteSorted(NumberList &list, bool dropCopies, NumberFileWriter &out, Numbe
         }
     };
     SortedParts parts = SortParts(list, progress);
+    list.clear();
     Sink sink{out, copies};
     SortEach(parts, dropCopies, progress, sink);
 }
@@ -720,8 +765,8 @@ void FilterByPhoneBook(NumberList &list, const NumberList &phoneBook, NumberList
     bookKeys.reserve(static_cast<size_t>(phoneBook.size()));
     NumberList otherLines;
     for (qint64 i = 0; i < phoneBook.size(); ++i) {
-        quint64 key = 0;
-        if (PackDigits(phoneBook.at(i), &key)) {
+        const quint64 key = phoneBook.keyAt(i);
+        if (NumberList::IsPacked(key)) {
             bookKeys.push_back(key);
         } else {
             otherLines.append(phoneBook.at(i));
@@ -751,7 +796,8 @@ void FilterByPhoneBook(NumberList &list, const NumberList &phoneBook, NumberList
             }
             const int count = static_cast<int>(std::min<qint64>(kBatch, to - i));
             for (int j = 0; j < count; ++j) {
-                packed[j] = PackDigits(list.at(i + j), &keys[j]);
+                keys[j] = list.keyAt(i + j);
+                packed[j] = NumberList::IsPacked(keys[j]);
                 if (packed[j]) {
                     digitBook.prefetchBit(keys[j]);
                 }
@@ -766,9 +812,10 @@ void FilterByPhoneBook(NumberList &list, const NumberList &phoneBook, NumberList
                 bool found = false;
                 if (packed[j]) {
                     found = digitBook.inTable(keys[j]);
-                } else if (!PackDigits(list.at(i + j), &keys[j])) {
+                } else if (!NumberList::IsPacked(keys[j])) {
                     scratch.clear();
-                    FoldCase(list.at(i + j), scratch);
+                    const NumberEntry entry = list.at(i + j);
+                    FoldCase(entry, scratch);
                     found = otherBook.contains(scratch);
                 }
                 inBook[static_cast<size_t>(i + j)] = found ? 1 : 0;
@@ -776,10 +823,10 @@ void FilterByPhoneBook(NumberList &list, const NumberList &phoneBook, NumberList
         }
     });
     NumberList dropped;
-    list.compact([&](QByteArrayView entry, qint64 i) {
+    list.compactKeys([&](quint64 key, qint64 i) {
         Report(progress, n / 2 + i / 2, n);
         if (inBook[static_cast<size_t>(i)] != 0) {
-            dropped.append(entry);
+            dropped.append(list.entryOf(key));
             return false;
         }
         return true;

@@ -12,6 +12,9 @@
 // differ only in letter case end up next to their exact copies.
 bool TextLess(QByteArrayView a, QByteArrayView b);
 void SortText(NumberList &list, const ProgressFn &progress = {});
+// The same into `sorted` (replaced), leaving `source` as it is: the sort needs no
+// second array of the list's size beside the result.
+void SortText(const NumberList &source, NumberList &sorted, const ProgressFn &progress = {});
 
 // The shuffle's generator: one 32-bit state; a draw below m advances the state to
 // state * 134775813 + 1 (mod 2^32) and returns the upper half of state * m.
@@ -37,6 +40,9 @@ void ShuffleList(NumberList &list, ShuffleRandom &random, const ProgressFn &prog
 // Sorts the list into text order and drops every entry equal (byte for byte) to the
 // one before it. `removed` receives the dropped copies in descending text order.
 void RemoveDuplicates(NumberList &list, NumberList &removed, const ProgressFn &progress = {});
+// The same into `unique` (replaced), leaving `source` as it is.
+void RemoveDuplicates(const NumberList &source, NumberList &unique, NumberList &removed,
+                      const ProgressFn &progress = {});
 
 // Sorts the list into text order straight into `out`, without rebuilding it (the list
 // is left empty): what SortText then writing the list would give, or with

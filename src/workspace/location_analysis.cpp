@@ -33,6 +33,15 @@ LocationAnalysisStats AnalyseLocations(const NumberList &list, const SegmentLook
         bytes[static_cast<size_t>(slot)] += size;
     };
     qint64 unknownBytes = 0;
+    // A segment's cache key: of a packed entry its first seven nibbles (a shorter entry
+    // has zero nibbles there), of a text whose segment is digits the same, of any other
+    // text its SegmentKey, which is larger than every packed one.
+    constexpr int kSegmentShift = 4 * (PackedDigits::kMaxDigits - 7);
+    auto segmentKey = [](const NumberEntry &entry) {
+        const QByteArrayView segment = SegmentOf(entry);
+        quint64 packed;
+        return PackedDigits::Pack(segment, &packed) ? packed >> kSegmentShift : SegmentKey(segment);
+    };
     // The segment cache is larger than the processor's caches: its cells are fetched
     // for a batch of numbers at a time.
     constexpr qint64 kBatch = 16;
@@ -40,19 +49,23 @@ LocationAnalysisStats AnalyseLocations(const NumberList &list, const SegmentLook
     for (qint64 from = 0; from < total; from += kBatch) {
         const qint64 to = std::min(total, from + kBatch);
         for (qint64 i = from; i < to; ++i) {
-            keys[i - from] = SegmentKey(SegmentOf(list.at(i)));
+            const quint64 entryKey = list.keyAt(i);
+            keys[i - from] =
+                NumberList::IsPacked(entryKey) ? entryKey >> kSegmentShift : segmentKey(list.entryOf(entryKey));
             known.prefetch(keys[i - from]);
         }
         for (qint64 i = from; i < to; ++i) {
-            const QByteArrayView entry = list.at(i);
+            const quint64 entryKey = list.keyAt(i);
             const quint64 key = keys[i - from];
             int slot = known.find(key);
+            const qint64 textSize = NumberList::IsPacked(entryKey) ? 0 : list.entryOf(entryKey).size();
             if (slot == 0) {
                 ++stats.lookups;
+                const NumberEntry entry = list.entryOf(entryKey);
                 if (!lookup(SegmentOf(entry), &province, &city)) {
                     // Not remembered: a later number of the segment is asked again.
                     ++stats.unknown;
-                    unknownBytes += entry.size();
+                    unknownBytes += textSize;
                     report((i + 1) / 2);
                     continue;
                 }
@@ -60,7 +73,7 @@ LocationAnalysisStats AnalyseLocations(const NumberList &list, const SegmentLook
                 known.insert(key, slot);
             }
             slotOfEntry[static_cast<size_t>(i)] = slot;
-            tally(slot, 1, entry.size());
+            tally(slot, 1, textSize);
             report((i + 1) / 2);
         }
     }
@@ -78,7 +91,13 @@ LocationAnalysisStats AnalyseLocations(const NumberList &list, const SegmentLook
     }
     for (qint64 i = 0; i < total; ++i) {
         const int slot = slotOfEntry[static_cast<size_t>(i)];
-        table.slot(slot != 0 ? slot : unknownSlot).append(list.at(i));
+        NumberList &group = table.slot(slot != 0 ? slot : unknownSlot);
+        const quint64 entryKey = list.keyAt(i);
+        if (NumberList::IsPacked(entryKey)) {
+            group.appendKey(entryKey);
+        } else {
+            group.append(list.entryOf(entryKey));
+        }
         report((total + i + 1) / 2);
     }
     return stats;

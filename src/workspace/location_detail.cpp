@@ -86,7 +86,7 @@ bool WriteLocationDetail(const QString &path, const NumberList &list, const Segm
     buffer.append("\r\n");
     const qint64 total = list.size();
     for (qint64 i = 0; i < total; ++i) {
-        const QByteArrayView entry = list.at(i);
+        const NumberEntry entry = list.at(i);
         const QByteArrayView segment = SegmentOf(entry);
         const int slot = slots.slotOf(segment, [&] {
             detail = {};

@@ -48,48 +48,63 @@ template <typename T> void RawArray<T>::reallocate(size_t n) {
     PreferLargePages(m_data, n * sizeof(T));
 }
 template class RawArray<char>;
-template class RawArray<quint32>;
-template class RawArray<qint64>;
 template class RawArray<quint64>;
 
-void NumberListOffsets::pushSlow(qint64 v) {
-    if (!m_wide) {
-        const size_t j = m_low.size();
-        if ((j & kBlockMask) == 0) {
-            m_base.push_back(v); // the first offset of a block
-            m_low.push_back(0);
-            return;
-        }
-        widen(); // a distance of 4 GB or more
+void NumberList::appendText(QByteArrayView entry) {
+    const size_t n = static_cast<size_t>(entry.size());
+    // The entry may point into our own buffer, which growing can move.
+    const char *from = entry.data();
+    const char *base = m_text.data();
+    const bool own = base != nullptr && from >= base && from < base + m_text.size();
+    const size_t at = own ? static_cast<size_t>(from - base) : 0;
+    const size_t start = m_text.size();
+    const size_t prefix = n >= kLongText ? 8 : 0;
+    m_text.ensureRoom(prefix + n);
+    if (own) {
+        from = m_text.data() + at;
     }
-    m_full.push_back(v);
+    if (prefix != 0) {
+        const quint64 length = n;
+        m_text.append(reinterpret_cast<const char *>(&length), 8);
+    }
+    if (n > 0) {
+        m_text.append(from, n);
+    }
+    m_keys.push_back(TextKey(start, n));
+    ++m_texts;
 }
 
-void NumberListOffsets::widen() {
-    RawArray<qint64> full;
-    full.reserve(m_low.capacity() + 1);
-    for (size_t j = 0; j < m_low.size(); ++j) {
-        full.push_back((*this)[j]);
+void NumberList::takeWrittenText(qint64 length) {
+    const size_t n = static_cast<size_t>(length);
+    const size_t start = m_text.size();
+    if (n >= kLongText) {
+        // A long text keeps its length in front of it: move it up by eight bytes.
+        m_text.ensureRoom(n + 8);
+        std::memmove(m_text.data() + start + 8, m_text.data() + start, n);
+        const quint64 stored = n;
+        std::memcpy(m_text.data() + start, &stored, 8);
+        m_text.resize(start + 8 + n);
+    } else {
+        m_text.resize(start + n);
     }
-    m_full.swap(full);
-    m_low.release();
-    std::vector<qint64>().swap(m_base);
-    m_wide = true;
+    m_keys.push_back(TextKey(start, n));
+    ++m_texts;
 }
 
-bool operator==(const NumberListOffsets &a, const NumberListOffsets &b) {
-    if (a.size() != b.size()) {
-        return false;
+quint64 NumberList::placeText(size_t &write, QByteArrayView text) {
+    const size_t n = static_cast<size_t>(text.size());
+    const size_t start = write;
+    if (n >= kLongText) {
+        // The text stood at least eight bytes behind `write` (its own length came first).
+        const quint64 stored = n;
+        std::memcpy(m_text.data() + write, &stored, 8);
+        write += 8;
     }
-    if (!a.m_wide && !b.m_wide) {
-        return a.m_base == b.m_base && std::memcmp(a.m_low.data(), b.m_low.data(), a.size() * sizeof(quint32)) == 0;
+    if (n > 0 && m_text.data() + write != text.data()) {
+        std::memmove(m_text.data() + write, text.data(), n);
     }
-    for (size_t j = 0; j < a.size(); ++j) {
-        if (a[j] != b[j]) {
-            return false;
-        }
-    }
-    return true;
+    write += n;
+    return TextKey(start, n);
 }
 
 void NumberList::append(const NumberList &other) {
@@ -98,36 +113,76 @@ void NumberList::append(const NumberList &other) {
         append(copy);
         return;
     }
-    const qint64 shift = static_cast<qint64>(m_bytes.size());
-    if (other.m_bytes.size() > 0) {
-        m_bytes.append(other.m_bytes.data(), other.m_bytes.size());
+    if (!other.hasText()) {
+        m_keys.append(other.m_keys.data(), other.m_keys.size());
+        return;
     }
-    m_offsets.reserve(m_offsets.size() + other.m_offsets.size() - 1);
-    for (size_t i = 1; i < other.m_offsets.size(); ++i) {
-        m_offsets.push_back(other.m_offsets[i] + shift);
+    reserve(other.size(), other.textBytes());
+    for (qint64 i = 0; i < other.size(); ++i) {
+        append(other.at(i));
     }
 }
 
-void NumberList::reserve(qint64 entries, qint64 bytes) {
-    m_offsets.reserve(m_offsets.size() + static_cast<size_t>(entries));
-    m_bytes.reserve(m_bytes.size() + static_cast<size_t>(bytes) + kSlack);
+void NumberList::reserve(qint64 entries, qint64 textBytes) {
+    m_keys.reserve(m_keys.size() + static_cast<size_t>(entries));
+    if (textBytes > 0) {
+        m_text.reserve(m_text.size() + static_cast<size_t>(textBytes) + kSlack);
+    }
 }
 
 void NumberList::clear() {
     // Give the memory back: a cleared list of ten million entries should not linger.
-    m_bytes.release();
-    m_offsets.reset();
+    m_keys.release();
+    m_text.release();
+    m_texts = 0;
 }
 
 void NumberList::removeAt(qint64 i) {
     compact([i](QByteArrayView, qint64 index) { return index != i; });
 }
 
+void NumberList::settleText() {
+    if (!hasText()) {
+        return;
+    }
+    RawArray<char> text;
+    text.reserve(m_text.size() + kSlack);
+    for (size_t i = 0; i < m_keys.size(); ++i) {
+        const quint64 key = m_keys[i];
+        if (IsPacked(key)) {
+            continue;
+        }
+        const size_t from = TextStart(key);
+        const size_t bytes = TextFrom(key) - from + static_cast<size_t>(TextLength(key));
+        m_keys[i] = TextKey(text.size(), static_cast<size_t>(TextLength(key)));
+        text.append(m_text.data() + from, bytes);
+    }
+    m_text.swap(text);
+}
+
+bool operator==(const NumberList &a, const NumberList &b) {
+    if (a.size() != b.size() || a.m_texts != b.m_texts) {
+        return false;
+    }
+    if (!a.hasText()) {
+        return a.isEmpty() || std::memcmp(a.m_keys.data(), b.m_keys.data(), a.m_keys.size() * sizeof(quint64)) == 0;
+    }
+    for (qint64 i = 0; i < a.size(); ++i) {
+        const quint64 ka = a.keyAt(i);
+        const quint64 kb = b.keyAt(i);
+        if (NumberList::IsPacked(ka) || NumberList::IsPacked(kb) ? ka != kb : a.at(i) != b.at(i)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 QStringList NumberList::texts(qint64 from, qint64 to) const {
     QStringList result;
     result.reserve(to > from ? to - from : 0);
     for (qint64 i = from; i < to; ++i) {
-        result.append(Gbk::decode(at(i)));
+        const NumberEntry entry = at(i);
+        result.append(Gbk::decode(entry));
     }
     return result;
 }
@@ -180,7 +235,10 @@ public:
                 m_pending.insert(m_pending.end(), p, end);
                 return;
             }
-            if (m_pending.empty()) {
+            quint64 key;
+            if (m_pending.empty() && PackedDigits::Pack(p, q - p, &key)) {
+                list.appendKey(key); // a number: packed straight from the block
+            } else if (m_pending.empty()) {
                 const qint64 length = q - p;
                 char *to = list.appendRoom(length);
                 if (length <= NumberList::kSlack) {
@@ -259,7 +317,7 @@ bool NumberFileReader::atEnd() const {
 
 bool NumberFileReader::read(NumberList &list, qint64 limit, QString *error, const ProgressFn &progress) {
     State &s = *m_state;
-    while (!s.atEnd && list.byteSize() + 4 * list.size() < limit) {
+    while (!s.atEnd && list.textBytes() + 8 * list.size() < limit) {
         const qint64 got = s.file.read(s.block.data(), kReadBlock);
         if (got < 0) {
             if (error) {
@@ -295,8 +353,9 @@ bool ReadNumberFile(const QString &path, NumberList &list, QString *error, const
         return false;
     }
     const qint64 before = list.size();
-    // About 13 bytes per line for mobile numbers with CR LF; a rough reserve is enough.
-    list.reserve(reader.fileSize() / 12 + 1, reader.fileSize());
+    // About 13 bytes per line for mobile numbers with CR LF, which are packed; a rough
+    // reserve is enough.
+    list.reserve(reader.fileSize() / 12 + 1);
     if (!reader.read(list, std::numeric_limits<qint64>::max(), error, progress)) {
         list.compact([before](QByteArrayView, qint64 i) { return i < before; });
         return false;
@@ -435,29 +494,22 @@ bool WriteNumberFile(const QString &path, const NumberList &list, qint64 from, q
     if (!writer.open(path, error)) {
         return false;
     }
-    // Entries that end sixteen bytes or more before the end of the list's bytes are
-    // copied sixteen bytes at a time (the bytes behind an entry are harmless to read).
-    const char *safeEnd = nullptr;
-    if (list.byteSize() >= NumberList::kSlack) {
-        const QByteArrayView last = list.at(list.size() - 1);
-        safeEnd = last.data() + last.size() - NumberList::kSlack;
-    }
     constexpr qint64 kProgressEvery = 8192;
     for (qint64 i = from; i < to; ++i) {
         if (progress && (i - from) % kProgressEvery == 0) {
             progress(i - from, to - from); // a throw abandons the new file on the way out
         }
-        const QByteArrayView entry = list.at(i);
-        const size_t length = static_cast<size_t>(entry.size());
-        char *out = writer.room(length + 2);
-        if (length <= static_cast<size_t>(NumberList::kSlack) && safeEnd != nullptr && entry.data() <= safeEnd) {
-            std::memcpy(out, entry.data(), NumberList::kSlack);
-        } else if (length > 0) {
-            std::memcpy(out, entry.data(), length);
+        const quint64 key = list.keyAt(i);
+        if (NumberList::IsPacked(key)) {
+            char *out = writer.room(PackedDigits::kMaxDigits + 2);
+            const qsizetype length = PackedDigits::Unpack(key, out);
+            out[length] = '\r';
+            out[length + 1] = '\n';
+            writer.advance(static_cast<size_t>(length) + 2);
+        } else {
+            const NumberEntry entry = list.entryOf(key);
+            writer.write(entry);
         }
-        out[length] = '\r';
-        out[length + 1] = '\n';
-        writer.advance(length + 2);
     }
     return writer.commit(error);
 }

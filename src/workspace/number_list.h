@@ -2,6 +2,7 @@
 
 #include <QByteArrayView>
 #include <QFile>
+#include <QtAlgorithms>
 #include <QString>
 
 #include <algorithm>
@@ -100,98 +101,159 @@ private:
     size_t m_capacity = 0;
 };
 
-// The list's offset table: entry i is [at(i), at(i + 1)). Each block of 65 536 offsets
-// is stored as 32-bit distances from the block's first offset, 4 bytes an entry rather
-// than 8. A block whose bytes span 4 GB or more (entries averaging 64 KB) cannot be
-// stored so: then the whole table turns to plain 64-bit offsets.
-class NumberListOffsets {
+// Digit entries of up to 15 digits (every mobile number) are stored as one 64-bit key:
+// one nibble per position, digit + 1, the first digit highest, and 0 past the end, so
+// that the keys of two such entries compare as their texts do and equal entries have
+// equal keys. The top nibble of such a key is always 0; the empty entry is key 0.
+namespace PackedDigits {
+inline constexpr qsizetype kMaxDigits = 15;
+
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+inline constexpr quint64 kByteOnes = 0x0101010101010101ull;
+// True when all eight bytes of a little-endian word are '0'..'9'. A byte below '0'
+// borrows from the byte above it, but is itself flagged, so nothing is missed.
+inline bool EightDigits(quint64 w) {
+    const quint64 x = w - kByteOnes * '0';
+    return ((x | (x + kByteOnes * 0x76)) & (kByteOnes * 0x80)) == 0;
+}
+// Eight digit values (digit + 1, or 0), the first in the lowest byte, as eight
+// nibbles, the first in the highest.
+inline quint32 NibblesOf(quint64 x) {
+    x = __builtin_bswap64(x);
+    x = (x | (x >> 4)) & 0x00FF00FF00FF00FFull;
+    x = (x | (x >> 8)) & 0x0000FFFF0000FFFFull;
+    x = (x | (x >> 16)) & 0x00000000FFFFFFFFull;
+    return static_cast<quint32>(x);
+}
+#endif
+
+inline bool PackSlow(const char *p, qsizetype n, quint64 *key) {
+    if (n > kMaxDigits) {
+        return false;
+    }
+    quint64 k = 0;
+    for (qsizetype j = 0; j < n; ++j) {
+        const char c = p[j];
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        k |= static_cast<quint64>(c - '0' + 1) << (4 * (kMaxDigits - 1 - j));
+    }
+    *key = k;
+    return true;
+}
+
+// The key of the n bytes at p when they are at most 15 digits; false otherwise.
+inline bool Pack(const char *p, qsizetype n, quint64 *key) {
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    // 9 to 15 bytes (every mobile number): two loads inside the entry, eight bytes at a time.
+    if (n > 8 && n <= kMaxDigits) {
+        quint64 head;
+        quint64 tail;
+        std::memcpy(&head, p, 8);
+        std::memcpy(&tail, p + n - 8, 8);
+        if (!EightDigits(head) || !EightDigits(tail)) {
+            return false;
+        }
+        // The bytes past the first eight, in the lowest n - 8 bytes of `rest`.
+        const quint64 rest = tail >> (8 * (16 - n));
+        const quint64 restMask = (quint64(1) << (8 * (n - 8))) - 1;
+        const quint32 high = NibblesOf(head - kByteOnes * ('0' - 1));
+        const quint32 low = NibblesOf((rest - kByteOnes * ('0' - 1)) & restMask);
+        *key = (static_cast<quint64>(high) << 28) | (low >> 4);
+        return true;
+    }
+#endif
+    return PackSlow(p, n, key);
+}
+inline bool Pack(QByteArrayView entry, quint64 *key) {
+    return Pack(entry.data(), entry.size(), key);
+}
+
+// The number of digits of a key.
+inline qsizetype Length(quint64 key) {
+    return key == 0 ? 0 : kMaxDigits - (qCountTrailingZeroBits(key) >> 2);
+}
+
+// Writes the digits of a key to `out`, which has room for 16 bytes (the bytes past
+// the digits are overwritten with junk); returns their count.
+inline qsizetype Unpack(quint64 key, char *out) {
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    // Eight nibbles, the first in the highest, spread to eight bytes, the first lowest.
+    auto spread = [](quint32 nibbles) {
+        quint64 x = nibbles;
+        x = ((x & 0xFFFF0000ull) << 16) | (x & 0x0000FFFFull);
+        x = ((x & 0x0000FF000000FF00ull) << 8) | (x & 0x000000FF000000FFull);
+        x = ((x & 0x00F000F000F000F0ull) << 4) | (x & 0x000F000F000F000Full);
+        return __builtin_bswap64(x) + kByteOnes * ('0' - 1);
+    };
+    const quint64 high = spread(static_cast<quint32>(key >> 28));
+    const quint64 low = spread(static_cast<quint32>(key << 4));
+    std::memcpy(out, &high, 8);
+    std::memcpy(out + 8, &low, 8);
+    return Length(key);
+#else
+    qsizetype n = 0;
+    for (; n < kMaxDigits; ++n) {
+        const unsigned nibble = static_cast<unsigned>(key >> (4 * (kMaxDigits - 1 - n))) & 0xF;
+        if (nibble == 0) {
+            break;
+        }
+        out[n] = static_cast<char>('0' + nibble - 1);
+    }
+    return n;
+#endif
+}
+} // namespace PackedDigits
+
+// One entry of a number list, handed out by value: the digits of a packed entry live
+// in the value itself, other entries are a view of the list's text. Use it as a
+// QByteArrayView while it lives (and while the list is not changed); a temporary
+// cannot be turned into a view, since the view would outlive the digits.
+class NumberEntry {
 public:
-    static constexpr int kBlockShift = 16;
-    static constexpr size_t kBlockMask = (size_t(1) << kBlockShift) - 1;
+    NumberEntry() = default;
+    explicit NumberEntry(quint64 key) : m_key(key) { m_size = PackedDigits::Unpack(key, m_digits); }
+    NumberEntry(const char *text, qsizetype size) : m_text(text), m_size(size) {}
 
-    NumberListOffsets() { push_back(0); }
+    // The key of a packed entry; isPacked() says whether there is one.
+    bool isPacked() const { return m_text == nullptr; }
+    quint64 key() const { return m_key; }
 
-    size_t size() const { return m_wide ? m_full.size() : m_low.size(); }
-    qint64 operator[](size_t j) const { return m_wide ? m_full[j] : m_base[j >> kBlockShift] + m_low[j]; }
-    qint64 back() const { return (*this)[size() - 1]; }
-    void push_back(qint64 v) {
-        // Within a block (all but one offset in 65 536) only the distance is stored.
-        if (!m_wide && (m_low.size() & kBlockMask) != 0 &&
-            static_cast<quint64>(v - m_base.back()) <= quint64(0xffffffffu)) {
-            m_low.push_back(static_cast<quint32>(v - m_base.back()));
-            return;
-        }
-        pushSlow(v);
-    }
-    // Keeps the first n offsets (n >= 1).
-    void truncate(size_t n) {
-        if (m_wide) {
-            m_full.resize(n);
-        } else {
-            m_low.resize(n);
-            m_base.resize(((n - 1) >> kBlockShift) + 1);
-        }
-    }
-    void reserve(size_t n) {
-        if (m_wide) {
-            m_full.reserve(n);
-        } else {
-            m_low.reserve(n);
-        }
-    }
-    // Memory held, spare capacity included.
-    size_t footprint() const {
-        return m_low.capacity() * sizeof(quint32) + m_base.capacity() * sizeof(qint64) +
-               m_full.capacity() * sizeof(qint64);
-    }
-    // The raw 32-bit distances and the block bases, for the list's own fast loops.
-    bool wide() const { return m_wide; }
-    const quint32 *low() const { return m_low.data(); }
-    const qint64 *bases() const { return m_base.data(); }
-    void reset() {
-        m_low.release();
-        m_full.release();
-        std::vector<qint64>().swap(m_base);
-        m_wide = false;
-        push_back(0);
-    }
-    void swap(NumberListOffsets &other) noexcept {
-        m_low.swap(other.m_low);
-        m_base.swap(other.m_base);
-        m_full.swap(other.m_full);
-        std::swap(m_wide, other.m_wide);
-    }
-    // Rewriting in place, for a compaction of a list under 4 GB (not wide): offsets
-    // j = 1, 2, ... are set in order to values no larger than before, while the old
-    // offsets behind j are still read. The new block bases gather in `bases` (which
-    // starts as {0}) and replace the old ones at the end, when n offsets remain.
-    void rewrite(std::vector<qint64> &bases, size_t j, qint64 v) {
-        if ((j & kBlockMask) == 0) {
-            bases.push_back(v);
-        }
-        m_low[j] = static_cast<quint32>(v - bases[j >> kBlockShift]);
-    }
-    void finishRewrite(std::vector<qint64> &bases, size_t n) {
-        m_base.swap(bases);
-        truncate(n);
-    }
-    friend bool operator==(const NumberListOffsets &a, const NumberListOffsets &b);
+    const char *data() const & { return m_text != nullptr ? m_text : m_digits; }
+    const char *data() const && = delete;
+    qsizetype size() const { return m_size; }
+    bool isEmpty() const { return m_size == 0; }
+    QByteArrayView view() const & { return QByteArrayView(data(), m_size); }
+    QByteArrayView view() const && = delete;
+    operator QByteArrayView() const & { return view(); }
+    operator QByteArrayView() const && = delete;
+    const char *begin() const & { return data(); }
+    const char *end() const & { return data() + m_size; }
+    QByteArray toByteArray() const { return QByteArray(data(), m_size); }
+    bool endsWith(char c) const { return m_size > 0 && data()[m_size - 1] == c; }
+
+    friend bool operator==(const NumberEntry &a, const NumberEntry &b) { return a.view() == b.view(); }
+    friend bool operator!=(const NumberEntry &a, const NumberEntry &b) { return !(a == b); }
+    friend bool operator==(const NumberEntry &a, QByteArrayView b) { return a.view() == b; }
+    friend bool operator!=(const NumberEntry &a, QByteArrayView b) { return !(a == b); }
+    friend bool operator<(const NumberEntry &a, const NumberEntry &b) { return a.view() < b.view(); }
 
 private:
-    void pushSlow(qint64 v);
-    void widen();
-
-    RawArray<quint32> m_low;     // offset j - m_base[j >> kBlockShift]
-    std::vector<qint64> m_base;  // the first offset of every block
-    RawArray<qint64> m_full;     // the offsets themselves, once wide
-    bool m_wide = false;
+    const char *m_text = nullptr; // null for a packed entry
+    qsizetype m_size = 0;
+    quint64 m_key = 0;
+    char m_digits[16] = {};
 };
 
 // The workspace's number list: an ordered list of raw byte entries (the lines of the
-// number files, in the system code page). Entries live back to back in one buffer,
-// addressed by an offset table of 4 bytes an entry, so ten million short entries cost
-// little more than their bytes. Entries are never taken out of the middle one at a
-// time: removals go through compact(), which keeps the survivors in one pass.
+// number files, in the system code page). Each entry is one 64-bit key: an entry of at
+// most 15 digits is packed into it (PackedDigits), so ten million mobile numbers take
+// 80 MB; any other entry (blank, padded, lettered, long) keeps its bytes in a text
+// buffer and its key says where. An entry is packed exactly when it can be, so equal
+// entries are equal keys or equal texts, never one of each. The text buffer holds the
+// texts in list order. Entries are never taken out of the middle one at a time:
+// removals go through compact(), which keeps the survivors in one pass.
 class NumberList {
 public:
     // Builders may write this many bytes past the end of an entry (wide copies).
@@ -199,52 +261,71 @@ public:
 
     NumberList() = default;
 
-    qint64 size() const { return static_cast<qint64>(m_offsets.size()) - 1; }
-    bool isEmpty() const { return m_offsets.size() == 1; }
-    qint64 byteSize() const { return static_cast<qint64>(m_bytes.size()); }
+    qint64 size() const { return static_cast<qint64>(m_keys.size()); }
+    bool isEmpty() const { return m_keys.empty(); }
+    // The bytes of the entries that are not packed.
+    qint64 textBytes() const { return static_cast<qint64>(m_text.size()); }
     // The memory the list holds, its spare capacity included.
-    qint64 footprint() const { return static_cast<qint64>(m_bytes.capacity() + m_offsets.footprint()); }
-
-    QByteArrayView at(qint64 i) const {
-        const qint64 from = m_offsets[static_cast<size_t>(i)];
-        const qint64 to = m_offsets[static_cast<size_t>(i) + 1];
-        return QByteArrayView(m_bytes.data() + from, to - from);
+    qint64 footprint() const {
+        return static_cast<qint64>(m_keys.capacity() * sizeof(quint64) + m_text.capacity());
     }
-    QByteArrayView operator[](qint64 i) const { return at(i); }
+
+    // The keys, for fast loops: a key is either packed digits or says where a text is.
+    static bool IsPacked(quint64 key) { return (key & kTextFlag) == 0; }
+    quint64 keyAt(qint64 i) const { return m_keys[static_cast<size_t>(i)]; }
+    const quint64 *keys() const { return m_keys.data(); }
+    bool hasText() const { return m_texts > 0; }
+
+    NumberEntry at(qint64 i) const { return entryOf(m_keys[static_cast<size_t>(i)]); }
+    NumberEntry operator[](qint64 i) const { return at(i); }
+    NumberEntry entryOf(quint64 key) const {
+        if (IsPacked(key)) {
+            return NumberEntry(key);
+        }
+        return NumberEntry(m_text.data() + TextFrom(key), TextLength(key));
+    }
 
     void append(QByteArrayView entry) {
-        const qsizetype n = entry.size();
-        if (n > 0) {
-            // The entry may point into our own buffer, which growing can move.
-            const char *from = entry.data();
-            const char *base = m_bytes.data();
-            if (base != nullptr && from >= base && from < base + m_bytes.size()) {
-                const size_t at = static_cast<size_t>(from - base);
-                m_bytes.ensureRoom(static_cast<size_t>(n));
-                from = m_bytes.data() + at;
-            }
-            m_bytes.append(from, static_cast<size_t>(n));
+        quint64 key;
+        if (PackedDigits::Pack(entry, &key)) {
+            m_keys.push_back(key);
+        } else {
+            appendText(entry);
         }
-        m_offsets.push_back(static_cast<qint64>(m_bytes.size()));
     }
+    void append(const NumberEntry &entry) {
+        if (entry.isPacked()) {
+            m_keys.push_back(entry.key());
+        } else {
+            appendText(entry.view());
+        }
+    }
+    // Appends a packed key (IsPacked(key) must hold).
+    void appendKey(quint64 key) { m_keys.push_back(key); }
     void append(const NumberList &other);
-    void reserve(qint64 entries, qint64 bytes);
+    // Room for `entries` more entries, `textBytes` of them in texts.
+    void reserve(qint64 entries, qint64 textBytes = 0);
     void clear();
     void swap(NumberList &other) noexcept {
-        m_bytes.swap(other.m_bytes);
-        m_offsets.swap(other.m_offsets);
+        m_keys.swap(other.m_keys);
+        m_text.swap(other.m_text);
+        std::swap(m_texts, other.m_texts);
     }
 
-    // For bulk builders (file reading, sorting): room for an entry of up to `bytes`
-    // bytes at the end of the buffer, with kSlack more writable bytes behind it; then
-    // appendWritten(length) makes the first `length` of them the next entry.
+    // For bulk builders (file reading): room for an entry of up to `bytes` bytes, with
+    // kSlack more writable bytes behind it; then appendWritten(length) makes the first
+    // `length` of them the next entry.
     char *appendRoom(qint64 bytes) {
-        m_bytes.ensureRoom(static_cast<size_t>(bytes + kSlack));
-        return m_bytes.data() + m_bytes.size();
+        m_text.ensureRoom(static_cast<size_t>(bytes + kSlack));
+        return m_text.data() + m_text.size();
     }
     void appendWritten(qint64 length) {
-        m_bytes.resize(m_bytes.size() + static_cast<size_t>(length));
-        m_offsets.push_back(static_cast<qint64>(m_bytes.size()));
+        quint64 key;
+        if (PackedDigits::Pack(m_text.data() + m_text.size(), length, &key)) {
+            m_keys.push_back(key);
+        } else {
+            takeWrittenText(length);
+        }
     }
 
     // Removes entry i. Costs a move of everything behind it: for single edits only.
@@ -254,42 +335,32 @@ public:
     // itself or a part of it, for instance the entry trimmed) or nothing to drop it.
     // Survivors keep their order. Returns how many entries were dropped.
     template <typename Map> qint64 compactMap(Map map) {
-        const qint64 n = size();
-        qint64 write = 0; // next free byte
-        char *base = m_bytes.data();
-        // Offsets are rewritten in place while they are read ahead of the writes, when
-        // no distance can overflow (under 4 GB in all); otherwise into a new table.
-        const bool inPlace = !m_offsets.wide() && m_bytes.size() <= 0xffffffffu;
-        NumberListOffsets rebuilt;
-        std::vector<qint64> bases(1, 0);
-        qint64 kept = 0;     // survivors so far
-        qint64 readFrom = 0; // start of entry i
-        for (qint64 i = 0; i < n; ++i) {
-            const qint64 readTo = m_offsets[static_cast<size_t>(i) + 1];
-            const QByteArrayView entry(base + readFrom, readTo - readFrom);
-            const std::optional<QByteArrayView> result = map(entry, i);
-            readFrom = readTo;
+        const size_t n = m_keys.size();
+        size_t kept = 0;
+        size_t write = 0; // next free text byte; texts only move towards the front
+        qint64 texts = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const quint64 key = m_keys[i];
+            const NumberEntry entry = entryOf(key);
+            const std::optional<QByteArrayView> result = map(entry.view(), static_cast<qint64>(i));
             if (!result) {
                 continue;
             }
-            if (result->size() > 0 && base + write != result->data()) {
-                std::memmove(base + write, result->data(), static_cast<size_t>(result->size()));
-            }
-            write += result->size();
-            ++kept;
-            if (inPlace) {
-                m_offsets.rewrite(bases, static_cast<size_t>(kept), write);
+            quint64 packed;
+            const bool whole = result->data() == entry.data() && result->size() == entry.size();
+            if (whole && IsPacked(key)) {
+                m_keys[kept++] = key;
+            } else if (!whole && PackedDigits::Pack(*result, &packed)) {
+                m_keys[kept++] = packed;
             } else {
-                rebuilt.push_back(write);
+                m_keys[kept++] = placeText(write, *result);
+                ++texts;
             }
         }
-        if (inPlace) {
-            m_offsets.finishRewrite(bases, static_cast<size_t>(kept) + 1);
-        } else {
-            m_offsets.swap(rebuilt);
-        }
-        m_bytes.resize(static_cast<size_t>(write));
-        return n - kept;
+        m_keys.resize(kept);
+        m_text.resize(write);
+        m_texts = texts;
+        return static_cast<qint64>(n - kept);
     }
     // One pass in place: keeps the entries for which `keep(entry, index)` holds.
     template <typename Keep> qint64 compact(Keep keep) {
@@ -301,32 +372,98 @@ public:
         });
     }
 
+    // The same on keys, for fast loops: keeps the entries for which `keep(key, index)`
+    // holds. A text key may be read with entryOf() inside `keep`.
+    template <typename Keep> qint64 compactKeys(Keep keep) {
+        const size_t n = m_keys.size();
+        size_t kept = 0;
+        size_t write = 0;
+        qint64 texts = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const quint64 key = m_keys[i];
+            if (!keep(key, static_cast<qint64>(i))) {
+                continue;
+            }
+            if (IsPacked(key)) {
+                m_keys[kept++] = key;
+            } else {
+                const NumberEntry entry = entryOf(key);
+                m_keys[kept++] = placeText(write, entry.view());
+                ++texts;
+            }
+        }
+        m_keys.resize(kept);
+        m_text.resize(write);
+        m_texts = texts;
+        return static_cast<qint64>(n - kept);
+    }
+
     // Rebuilds the list in the order given: entry k becomes the old entry order[k].
     // `order` may name an entry more than once or leave entries out.
     template <typename Index> void permute(const std::vector<Index> &order) {
         NumberList result;
-        qint64 bytes = 0;
-        for (const Index i : order) {
-            bytes += at(static_cast<qint64>(i)).size();
-        }
-        result.reserve(static_cast<qint64>(order.size()), bytes);
+        result.reserve(static_cast<qint64>(order.size()), textBytes());
         for (const Index i : order) {
             result.append(at(static_cast<qint64>(i)));
         }
         swap(result);
     }
+    // Hands the keys over for sorting, leaving the list empty (the texts go with it).
+    RawArray<quint64> takeKeys() {
+        RawArray<quint64> keys;
+        keys.swap(m_keys);
+        clear();
+        return keys;
+    }
+    // Becomes `keys`, whose text keys are those of `texts` in the same order (packed
+    // keys may stand anywhere between them); `texts` is left empty.
+    void assign(RawArray<quint64> &&keys, NumberList &&texts) {
+        NumberList list;
+        list.m_keys.swap(keys);
+        list.m_text.swap(texts.m_text);
+        list.m_texts = texts.m_texts;
+        texts.clear();
+        swap(list);
+    }
+    // Exchanges entries i and j (for shuffling in place); after a run of exchanges,
+    // settleText() puts the texts back in list order.
+    void exchange(qint64 i, qint64 j) { std::swap(m_keys[static_cast<size_t>(i)], m_keys[static_cast<size_t>(j)]); }
+    void settleText();
 
     // The entries as a list of texts (decoded from the system code page), for views.
     QStringList texts(qint64 from, qint64 to) const;
 
-    friend bool operator==(const NumberList &a, const NumberList &b) {
-        return a.m_bytes.size() == b.m_bytes.size() && a.m_offsets == b.m_offsets &&
-               (a.m_bytes.size() == 0 || std::memcmp(a.m_bytes.data(), b.m_bytes.data(), a.m_bytes.size()) == 0);
-    }
+    friend bool operator==(const NumberList &a, const NumberList &b);
 
 private:
-    RawArray<char> m_bytes;
-    NumberListOffsets m_offsets; // size() + 1 offsets
+    static constexpr quint64 kTextFlag = quint64(1) << 63;
+    static constexpr int kLengthBits = 23;
+    static constexpr quint64 kLengthMask = (quint64(1) << kLengthBits) - 1;
+    // A text at least this long keeps its length in the 8 bytes before it.
+    static constexpr quint64 kLongText = kLengthMask;
+    static quint64 TextKey(size_t from, size_t length) {
+        return kTextFlag | (static_cast<quint64>(from) << kLengthBits) | std::min<quint64>(length, kLongText);
+    }
+    // Where a text key's entry starts in the buffer: its length, when long, comes first.
+    static size_t TextStart(quint64 key) { return static_cast<size_t>((key & ~kTextFlag) >> kLengthBits); }
+    size_t TextFrom(quint64 key) const { return TextStart(key) + ((key & kLengthMask) == kLongText ? 8 : 0); }
+    qsizetype TextLength(quint64 key) const {
+        const quint64 length = key & kLengthMask;
+        if (length != kLongText) {
+            return static_cast<qsizetype>(length);
+        }
+        quint64 stored;
+        std::memcpy(&stored, m_text.data() + TextStart(key), 8);
+        return static_cast<qsizetype>(stored);
+    }
+    void appendText(QByteArrayView entry);
+    void takeWrittenText(qint64 length);
+    // Writes `text` at `write` (no further than where it stood) and returns its key.
+    quint64 placeText(size_t &write, QByteArrayView text);
+
+    RawArray<quint64> m_keys;
+    RawArray<char> m_text;
+    qint64 m_texts = 0; // entries that are texts
 };
 
 // Appends every entry of the number text file at `path` to `list`: the bytes up to
@@ -382,6 +519,7 @@ public:
         to[n + 1] = '\n';
         m_used += n + 2;
     }
+    void write(const NumberEntry &entry) { write(entry.view()); }
     // For fast loops: room for `n` bytes plus NumberList::kSlack more to scribble on,
     // then advance(used) keeps the first `used` of them.
     char *room(size_t n) {

@@ -49,7 +49,7 @@ void SplitBySegment(const NumberList &list, GroupTable &table, const ProgressFn 
     SegmentSlots slots;
     const qint64 total = list.size();
     for (qint64 i = 0; i < total; ++i) {
-        const QByteArrayView entry = list.at(i);
+        const NumberEntry entry = list.at(i);
         const QByteArrayView segment = SegmentOf(entry);
         const int slot = slots.slotOf(segment, [&] { return table.ensure(SegmentName(segment)); });
         table.slot(slot).append(entry);

@@ -287,7 +287,8 @@ void WorkspacePage::ShowListPage() {
             const qint64 last = qMin(count, first + PageSize);
             ListView1->setUpdatesEnabled(false);
             for (qint64 i = first; i < last; ++i) {
-                auto *item = new QListWidgetItem(Gbk::decode(Numbers.at(i)), ListView1);
+                const NumberEntry entry = Numbers.at(i);
+                auto *item = new QListWidgetItem(Gbk::decode(entry), ListView1);
                 item->setData(Qt::UserRole, i);
             }
             ListView1->setUpdatesEnabled(true);

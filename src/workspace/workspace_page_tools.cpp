@@ -70,9 +70,12 @@ void WorkspacePage::LabMagicSortClick() {
     }
     CurrentPage = 0;
     SetStatus(QStringLiteral("正在排序......"));
-    if (ChangeList(QStringLiteral("排序"), [](NumberList &list, const ProgressFn &progress) {
-            SortText(list, progress);
-        }) == Outcome::Cancelled) {
+    // Sorted from the list into the result, which needs no copy of the list besides
+    // (nothing else touches the list while the work runs).
+    if (ChangeList(
+            QStringLiteral("排序"),
+            [this](NumberList &list, const ProgressFn &progress) { SortText(Numbers, list, progress); },
+            StartFrom::Empty) == Outcome::Cancelled) {
         ShowListPage();
         return;
     }
@@ -97,8 +100,8 @@ void WorkspacePage::LabMagicLuanClick() {
             return;
         }
     } catch (const std::bad_alloc &) {
-        // The shuffle builds its new order beside the list; when that fails the list
-        // is still whole, so it is kept and shown as it was.
+        // The shuffle works on a copy beside the list; when that fails the list is
+        // still whole, so it is kept and shown as it was.
         ShowListPage();
         Popup::Info(ListView1, QStringLiteral("找到异常!"));
         return;
@@ -116,9 +119,12 @@ void WorkspacePage::LabMagicDoubleClick() {
     CurrentPage = 0;
     SetStatus(QStringLiteral("正在去重复号......"));
     NumberList removed;
-    if (ChangeList(QStringLiteral("去重复号"), [&removed](NumberList &list, const ProgressFn &progress) {
-            RemoveDuplicates(list, removed, progress);
-        }) == Outcome::Cancelled) {
+    if (ChangeList(
+            QStringLiteral("去重复号"),
+            [this, &removed](NumberList &list, const ProgressFn &progress) {
+                RemoveDuplicates(Numbers, list, removed, progress);
+            },
+            StartFrom::Empty) == Outcome::Cancelled) {
         ShowListPage();
         return;
     }

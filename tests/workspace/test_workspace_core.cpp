@@ -72,6 +72,7 @@ private Q_SLOTS:
     void readLines();
     void writeEndsEveryEntry();
     void compactKeepsSurvivorsInOrder();
+    void packedAndTextEntries();
     void carrierOf_data();
     void carrierOf();
     void carrierAnalysisSlotsFollowFirstOccurrence();
@@ -152,6 +153,83 @@ void TestWorkspaceCore::compactKeepsSurvivorsInOrder() {
     QCOMPARE(EntriesOf(list), (QList<QByteArray>{"a", "", "d"}));
     list.append(list.at(0)); // appending a view of the list itself
     QCOMPARE(EntriesOf(list), (QList<QByteArray>{"a", "", "d", "a"}));
+}
+
+// Entries of up to fifteen digits are held packed, every other entry as text, and an
+// entry must be held the one way it can be wherever it comes from (appended, read,
+// trimmed by a compaction), or equal entries would not meet. Texts of 8 MB and more
+// keep their length apart; they must survive moving, shuffling, sorting and
+// de-duplication beside packed entries.
+void TestWorkspaceCore::packedAndTextEntries() {
+    const QByteArray longText = QByteArray(9 << 20, '5') + "x";
+    const QList<QPair<QByteArray, bool>> cases = {
+        {"", true},
+        {"0", true},
+        {"000000000000000", true},
+        {"999999999999999", true},
+        {"0000000000000000", false},
+        {"1234567890123456", false},
+        {"13800138000", true},
+        {"13800138000 ", false},
+        {" 1", false},
+        {"1a", false},
+        {"\xb1\xb1", false},
+        {longText, false},
+    };
+    QList<QByteArray> entries;
+    for (const auto &[entry, packed] : cases) {
+        entries.append(entry);
+    }
+    const NumberList list = ListOf(entries);
+    QTemporaryDir dir;
+    QString error;
+    QVERIFY(WriteNumberFile(dir.filePath("mixed.txt"), list, &error));
+    NumberList read;
+    QVERIFY(ReadNumberFile(dir.filePath("mixed.txt"), read, &error));
+    for (const NumberList *l : {&list, static_cast<const NumberList *>(&read)}) {
+        QCOMPARE(EntriesOf(*l), entries);
+        for (qsizetype i = 0; i < cases.size(); ++i) {
+            QVERIFY2(NumberList::IsPacked(l->keyAt(i)) == cases[i].second, cases[i].first.left(20).constData());
+        }
+    }
+    QCOMPARE(read, list);
+
+    // Trimmed texts that become digits are packed again, so the list equals one built
+    // from the trimmed entries; the long text moves up over the dropped entry before it.
+    NumberList trimmed = ListOf({" 13800138000", "drop", longText, "  42  ", "a b"});
+    trimmed.compactMap([](QByteArrayView e, qint64 i) -> std::optional<QByteArrayView> {
+        if (i == 1) {
+            return std::nullopt;
+        }
+        return e.trimmed();
+    });
+    QCOMPARE(trimmed, ListOf({"13800138000", longText, "42", "a b"}));
+    QCOMPARE(trimmed.textBytes(), longText.size() + 8 + 3);
+
+    // Shuffled: the same exchanges as on a list of positions.
+    NumberList shuffled = ListOf(entries + entries);
+    ShuffleRandom random(86399999);
+    ShuffleList(shuffled, random);
+    QList<QByteArray> expected = entries + entries;
+    ShuffleRandom same(86399999);
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        expected.swapItemsAt(i, same.below(static_cast<quint32>(expected.size() - 1)));
+    }
+    QCOMPARE(EntriesOf(shuffled), expected);
+    QCOMPARE(shuffled.textBytes(), 2 * list.textBytes()); // the texts once each, in list order
+    shuffled.removeAt(0);
+    expected.removeAt(0);
+    QCOMPARE(EntriesOf(shuffled), expected);
+
+    // Sorted and de-duplicated: each copy of the long text meets its twin.
+    NumberList unique = ListOf(entries + entries);
+    NumberList removed;
+    RemoveDuplicates(unique, removed);
+    QList<QByteArray> sorted = entries;
+    std::sort(sorted.begin(), sorted.end(), [](const QByteArray &a, const QByteArray &b) { return TextLess(a, b); });
+    QCOMPARE(EntriesOf(unique), sorted);
+    std::reverse(sorted.begin(), sorted.end());
+    QCOMPARE(EntriesOf(removed), sorted);
 }
 
 void TestWorkspaceCore::carrierOf_data() {
@@ -497,7 +575,7 @@ void TestWorkspaceCore::externalSortMatchesInMemory() {
     RemoveDuplicates(unique, removed);
     QVERIFY(WriteNumberFile(dir.filePath("unique.txt"), unique, &error));
     QVERIFY(WriteNumberFile(dir.filePath("removed.txt"), removed, &error));
-    QVERIFY(removed.byteSize() > (2 << 20));
+    QVERIFY(QFileInfo(dir.filePath("removed.txt")).size() > (2 << 20));
 
     for (const bool dedupe : {false, true}) {
         ExternalSort runs(dir.path());

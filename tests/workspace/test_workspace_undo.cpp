@@ -242,7 +242,7 @@ void TestWorkspaceUndo::undoAndRedoEachOperation() {
     QVERIFY(ws.page->Numbers == before);
     QCOMPARE(ws.Status(), QStringLiteral("已撤销: ") + op.undoName);
     QCOMPARE(ws.page->CurrentPage, qint64(3)); // back at the page in view before
-    QCOMPARE(ws.page->ListView1->item(0)->text(), QString::fromLatin1(before.at(2 * WorkspacePage::PageSize)));
+    QCOMPARE(ws.page->ListView1->item(0)->text(), QString::fromLatin1(before.at(2 * WorkspacePage::PageSize).toByteArray()));
     QVERIFY(!ws.page->NUndo->isEnabled());
 
     ws.page->NRedo->trigger();
