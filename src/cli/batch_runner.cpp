@@ -26,7 +26,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
+#include <future>
 #include <memory>
 
 namespace {
@@ -48,6 +50,7 @@ public:
         if (sortsAlone()) {
             return sortAlone() ? BatchOk : BatchFailed;
         }
+        startOpeningDatabase();
         for (const QString &input : m_command.inputs) {
             if (!readInput(input)) {
                 return BatchFailed;
@@ -270,15 +273,36 @@ private:
         return true;
     }
 
-    const LocationDatabase *database() {
-        if (!m_database) {
+    // Opening the location database takes a quarter of a second (reading and indexing
+    // its segments): a command that needs it has it opened on a thread of its own while
+    // the inputs are read.
+    struct OpenedDatabase {
+        QString path;
+        std::unique_ptr<LocationDatabase> database;
+        QString error;
+    };
+    static OpenedDatabase OpenDatabase(const QString &path) {
+        OpenedDatabase opened{path, nullptr, QString()};
+        opened.database = LocationDatabase::Open(path, &opened.error);
+        return opened;
+    }
+    void startOpeningDatabase() {
+        const bool needed = std::any_of(m_command.steps.begin(), m_command.steps.end(), [](const BatchStep &step) {
+            return step.kind == Kind::Locations || step.kind == Kind::Annotate;
+        });
+        if (needed) {
             const QString path = m_command.database.isEmpty()
                                      ? QCoreApplication::applicationDirPath() + QStringLiteral("/param.dat")
                                      : m_command.database;
-            QString error;
-            m_database = LocationDatabase::Open(path, &error);
+            m_opening = std::async(std::launch::async, OpenDatabase, path);
+        }
+    }
+    const LocationDatabase *database() {
+        if (!m_database && m_opening.valid()) {
+            OpenedDatabase opened = m_opening.get();
+            m_database = std::move(opened.database);
             if (!m_database) {
-                fail(QStringLiteral("无法打开归属地数据库 %1：%2").arg(path, error));
+                fail(QStringLiteral("无法打开归属地数据库 %1：%2").arg(opened.path, opened.error));
             }
         }
         return m_database.get();
@@ -444,6 +468,7 @@ private:
     QTextStream &m_errors;
     NumberList m_list;
     NumberingPlan m_plan = NumberingPlan::Classic;
+    std::future<OpenedDatabase> m_opening; // a database being opened, until database() takes it
     std::unique_ptr<LocationDatabase> m_database;
 };
 
