@@ -112,10 +112,12 @@ int main(int argc, char *argv[]) {
     };
     for (const Step &step : steps) {
         app.processEvents();
+        // Outside the timing: the reset waits for the process's memory map lock, which a
+        // release of the previous step's memory may still hold.
+        ResetPeakResident();
         clock.restart();
         last = 0;
         longest = 0;
-        ResetPeakResident();
         step.run();
         const qint64 wall = clock.elapsed();
         longest = std::max(longest, wall - last);
