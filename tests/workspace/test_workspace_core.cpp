@@ -37,8 +37,9 @@ QByteArray ReadAll(const QString &path) {
 
 // Mostly eleven-digit numbers (some twelve or seven digits, copies far apart) with
 // awkward entries spread through them: blank, padded, lettered in both cases, GBK,
-// longer than a packed key.
-QList<QByteArray> MixedEntries() {
+// longer than a packed key. The numbers all begin with 130, or with `spread` with 130
+// to 190, as a list of today's numbers does.
+QList<QByteArray> MixedEntries(bool spread = false) {
     const QList<QByteArray> awkward = {"", "0", "00", "1", "10", "9", "099", "0123456789", "13800138000",
                                        "138001380001", "123456789012345", "1234567890123456",
                                        "12345678901234567890", " 13800138000", "13800138000 ", "+8613800138000",
@@ -51,7 +52,8 @@ QList<QByteArray> MixedEntries() {
             entries.append(awkward[(i / 997) % awkward.size()]);
         }
         // Eleven digits mostly, some twelve or seven; copies come back far apart.
-        const qint64 number = 13000000000LL + (static_cast<qint64>(i) * 7919) % 60000 * 1009;
+        const qint64 number =
+            13000000000LL + (static_cast<qint64>(i) * 7919) % 60000 * 1009 + (spread ? i % 7 * 1000000000LL : 0);
         QByteArray digits = QByteArray::number(number);
         if (i % 31 == 0) {
             digits += QByteArray::number(i % 10);
@@ -88,6 +90,7 @@ private Q_SLOTS:
     void shuffleSmallLists();
     void removeDuplicates();
     void filterRemovesEveryCopy();
+    void largeListsMatchPlainAlgorithms_data();
     void largeListsMatchPlainAlgorithms();
     void externalSortMatchesInMemory();
     void groupIndexSortedAndCaseBlind();
@@ -507,8 +510,15 @@ void TestWorkspaceCore::filterRemovesEveryCopy() {
 // and copies across them: sort, de-duplication and the phone-book filter must give what
 // the plain algorithms give (a comparison sort in text order, dropping each copy of
 // the entry before it, a look-up of every folded entry in the folded book).
+void TestWorkspaceCore::largeListsMatchPlainAlgorithms_data() {
+    QTest::addColumn<bool>("spread");
+    QTest::newRow("one prefix") << false;
+    QTest::newRow("prefixes 130 to 190") << true;
+}
+
 void TestWorkspaceCore::largeListsMatchPlainAlgorithms() {
-    const QList<QByteArray> entries = MixedEntries();
+    QFETCH(bool, spread);
+    const QList<QByteArray> entries = MixedEntries(spread);
     const NumberList original = ListOf(entries);
 
     QList<QByteArray> sorted = entries;
