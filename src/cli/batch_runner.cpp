@@ -115,9 +115,11 @@ private:
     bool sortAlone() {
         const BatchStep &step = m_command.steps.front();
         const qint64 budget = m_command.memory > 0 ? m_command.memory : DefaultMemory();
-        // Sorting a piece sorts the list's own keys with a second array of the same size
-        // beside them, so a piece is read up to half the budget.
-        const qint64 pieceLimit = budget / 2;
+        // Sorting a piece holds its keys, the sorted array of the same size and a scratch
+        // array of its largest bucket (a tenth or more of the keys when the numbers crowd
+        // into a few prefixes, once per thread), so a piece is read up to two fifths of
+        // the budget.
+        const qint64 pieceLimit = budget / 5 * 2;
         std::unique_ptr<ExternalSort> runs;
         qint64 inRuns = 0; // entries already sorted into runs
         QString error;
