@@ -1,7 +1,6 @@
 #include "workspace/list_ops.h"
 
 #include <QDateTime>
-#include <QtEndian>
 
 #include <algorithm>
 #include <array>

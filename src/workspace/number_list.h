@@ -332,8 +332,9 @@ public:
     void removeAt(qint64 i);
 
     // One pass in place: `map(entry, index)` returns the entry to keep (the entry
-    // itself or a part of it, for instance the entry trimmed) or nothing to drop it.
-    // Survivors keep their order. Returns how many entries were dropped.
+    // itself or a part of it, for instance the entry trimmed, or up to 15 digits from
+    // anywhere, which are packed) or nothing to drop it. Survivors keep their order.
+    // Returns how many entries were dropped.
     template <typename Map> qint64 compactMap(Map map) {
         const size_t n = m_keys.size();
         size_t kept = 0;
