@@ -258,9 +258,9 @@ if [ "${ND_BENCH_WINDOW:-0}" = 1 ]; then
         echo ""
         echo "The window (load average at its start: $(cut -d' ' -f1-3 /proc/loadavg)):"
         echo ""
-        echo "| operation | wall ms | longest gap ms | numbers |"
-        echo "|---|---|---|---|"
-        sed -n 's/^operation=\([^ ]*\) wall_ms=\([0-9]*\) longest_gap_ms=\([0-9]*\) numbers=\([0-9]*\).*/| \1 | \2 | \3 | \4 |/p' "$WINDOW_OUT"
+        echo "| operation | wall ms | longest gap ms | numbers | peak MB |"
+        echo "|---|---|---|---|---|"
+        sed -n 's/^operation=\([^ ]*\) wall_ms=\([0-9]*\) longest_gap_ms=\([0-9]*\) numbers=\([0-9]*\) peak_mb=\([0-9]*\).*/| \1 | \2 | \3 | \4 | \5 |/p' "$WINDOW_OUT"
     } >>"$TABLE"
 fi
 echo "bench: table written to $TABLE"
