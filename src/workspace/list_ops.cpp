@@ -732,13 +732,7 @@ void WriteSorted(NumberList &list, bool dropCopies, NumberFileWriter &out, Numbe
     struct Sink {
         NumberFileWriter &out;
         NumberList *copies;
-        void key(quint64 k) {
-            char *to = out.room(kMaxPackedDigits + 2);
-            const qsizetype n = PackedDigits::Unpack(k, to);
-            to[n] = '\r';
-            to[n + 1] = '\n';
-            out.advance(static_cast<size_t>(n) + 2);
-        }
+        void key(quint64 k) { out.writeKey(k); }
         void entry(QByteArrayView e) { out.write(e); }
         void copyKey(quint64 k) {
             if (copies) {

@@ -73,23 +73,6 @@ void NumberList::appendText(QByteArrayView entry) {
     ++m_texts;
 }
 
-void NumberList::takeWrittenText(qint64 length) {
-    const size_t n = static_cast<size_t>(length);
-    const size_t start = m_text.size();
-    if (n >= kLongText) {
-        // A long text keeps its length in front of it: move it up by eight bytes.
-        m_text.ensureRoom(n + 8);
-        std::memmove(m_text.data() + start + 8, m_text.data() + start, n);
-        const quint64 stored = n;
-        std::memcpy(m_text.data() + start, &stored, 8);
-        m_text.resize(start + 8 + n);
-    } else {
-        m_text.resize(start + n);
-    }
-    m_keys.push_back(TextKey(start, n));
-    ++m_texts;
-}
-
 quint64 NumberList::placeText(size_t &write, QByteArrayView text) {
     const size_t n = static_cast<size_t>(text.size());
     const size_t start = write;
@@ -215,8 +198,7 @@ inline const char *FindLineEnd(const char *p, const char *end) {
 
 // Splits a file's bytes into lines as they arrive, a block at a time, so that a file
 // of any size costs only its entries plus one block. A line may straddle two blocks,
-// and so may a CR LF pair. The block must have NumberList::kSlack readable bytes past
-// its end: short lines are copied sixteen bytes at a time.
+// and so may a CR LF pair.
 class LineSplitter {
 public:
     void feed(NumberList &list, const char *data, qint64 size) {
@@ -234,18 +216,8 @@ public:
                 m_pending.insert(m_pending.end(), p, end);
                 return;
             }
-            quint64 key;
-            if (m_pending.empty() && PackedDigits::Pack(p, q - p, &key)) {
-                list.appendKey(key); // a number: packed straight from the block
-            } else if (m_pending.empty()) {
-                const qint64 length = q - p;
-                char *to = list.appendRoom(length);
-                if (length <= NumberList::kSlack) {
-                    std::memcpy(to, p, NumberList::kSlack);
-                } else {
-                    std::memcpy(to, p, static_cast<size_t>(length));
-                }
-                list.appendWritten(length);
+            if (m_pending.empty()) {
+                list.append(QByteArrayView(p, q - p)); // a number is packed straight from the block
             } else {
                 m_pending.insert(m_pending.end(), p, q);
                 list.append(QByteArrayView(m_pending.data(), static_cast<qsizetype>(m_pending.size())));
@@ -282,7 +254,7 @@ struct NumberFileReader::State {
     QFile file;
     QString path;
     LineSplitter splitter;
-    std::vector<char> block = std::vector<char>(static_cast<size_t>(kReadBlock + NumberList::kSlack));
+    std::vector<char> block = std::vector<char>(static_cast<size_t>(kReadBlock));
     qint64 size = 0; // 0 for a pipe
     qint64 read = 0;
     bool atEnd = false;
@@ -500,11 +472,7 @@ bool WriteNumberFile(const QString &path, const NumberList &list, qint64 from, q
         }
         const quint64 key = list.keyAt(i);
         if (NumberList::IsPacked(key)) {
-            char *out = writer.room(PackedDigits::kMaxDigits + 2);
-            const qsizetype length = PackedDigits::Unpack(key, out);
-            out[length] = '\r';
-            out[length + 1] = '\n';
-            writer.advance(static_cast<size_t>(length) + 2);
+            writer.writeKey(key);
         } else {
             const NumberEntry entry = list.entryOf(key);
             writer.write(entry);

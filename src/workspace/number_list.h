@@ -256,7 +256,7 @@ private:
 // removals go through compact(), which keeps the survivors in one pass.
 class NumberList {
 public:
-    // Builders may write this many bytes past the end of an entry (wide copies).
+    // Writers of packed keys may write this many bytes past a number (wide copies).
     static constexpr qint64 kSlack = 16;
 
     NumberList() = default;
@@ -310,22 +310,6 @@ public:
         m_keys.swap(other.m_keys);
         m_text.swap(other.m_text);
         std::swap(m_texts, other.m_texts);
-    }
-
-    // For bulk builders (file reading): room for an entry of up to `bytes` bytes, with
-    // kSlack more writable bytes behind it; then appendWritten(length) makes the first
-    // `length` of them the next entry.
-    char *appendRoom(qint64 bytes) {
-        m_text.ensureRoom(static_cast<size_t>(bytes + kSlack));
-        return m_text.data() + m_text.size();
-    }
-    void appendWritten(qint64 length) {
-        quint64 key;
-        if (PackedDigits::Pack(m_text.data() + m_text.size(), length, &key)) {
-            m_keys.push_back(key);
-        } else {
-            takeWrittenText(length);
-        }
     }
 
     // Removes entry i. Costs a move of everything behind it: for single edits only.
@@ -458,7 +442,6 @@ private:
         return static_cast<qsizetype>(stored);
     }
     void appendText(QByteArrayView entry);
-    void takeWrittenText(qint64 length);
     // Writes `text` at `write` (no further than where it stood) and returns its key.
     quint64 placeText(size_t &write, QByteArrayView text);
 
@@ -521,21 +504,28 @@ public:
         m_used += n + 2;
     }
     void write(const NumberEntry &entry) { write(entry.view()); }
-    // For fast loops: room for `n` bytes plus NumberList::kSlack more to scribble on,
-    // then advance(used) keeps the first `used` of them.
-    char *room(size_t n) {
-        if (m_used + n + NumberList::kSlack > m_buffer.size()) {
-            makeRoom(n);
-        }
-        return m_buffer.data() + m_used;
+    // Appends the digits of a packed key (NumberList::IsPacked) and CR LF.
+    void writeKey(quint64 key) {
+        char *to = room(PackedDigits::kMaxDigits + 2);
+        const qsizetype n = PackedDigits::Unpack(key, to);
+        to[n] = '\r';
+        to[n + 1] = '\n';
+        m_used += static_cast<size_t>(n) + 2;
     }
-    void advance(size_t used) { m_used += used; }
     // Writes out what is buffered, then renames the new file over the target.
     bool commit(QString *error);
     // Removes the new file; the target stays as it was.
     void abandon();
 
 private:
+    // Room for `n` bytes plus NumberList::kSlack more to scribble on (an unpacked key
+    // writes sixteen bytes whatever its length).
+    char *room(size_t n) {
+        if (m_used + n + NumberList::kSlack > m_buffer.size()) {
+            makeRoom(n);
+        }
+        return m_buffer.data() + m_used;
+    }
     void makeRoom(size_t n);
     bool flush();
 
