@@ -191,9 +191,16 @@ void FtpClient::Upload(const QString &localPath, const QString &remotePath) {
                 Gbk::encode(QStringLiteral("Cannot open ") + localPath + QStringLiteral(": ") + file.errorString());
         } else {
             s->Prepare(url);
-            s->onProgress = [this](qint64 done, qint64 total) {
-                QMetaObject::invokeMethod(
-                    this, [this, done, total] { Q_EMIT progress(done, total); }, Qt::QueuedConnection);
+            // libcurl counts the bytes handed to the socket, which the server may take long
+            // after; only its final reply (226) says the file is complete. Until then the
+            // progress stops one byte short of the whole.
+            const qint64 size = file.size();
+            s->onProgress = [this, size](qint64 done, qint64) {
+                if (size > 0) {
+                    done = qMin(done, size - 1);
+                    QMetaObject::invokeMethod(
+                        this, [this, done, size] { Q_EMIT progress(done, size); }, Qt::QueuedConnection);
+                }
             };
             curl_easy_setopt(s->curl, CURLOPT_UPLOAD, 1L);
             curl_easy_setopt(s->curl, CURLOPT_READFUNCTION, &Session::ReadFile);
@@ -202,6 +209,10 @@ void FtpClient::Upload(const QString &localPath, const QString &remotePath) {
             rc = curl_easy_perform(s->curl);
             if (rc != CURLE_OK) {
                 failure = s->Failure(rc);
+            } else {
+                // The server confirmed the transfer: now the whole file is across.
+                QMetaObject::invokeMethod(
+                    this, [this, size = file.size()] { Q_EMIT progress(size, size); }, Qt::QueuedConnection);
             }
         }
         QMetaObject::invokeMethod(

@@ -37,6 +37,8 @@ public:
     bool Busy() const { return m_pending > 0; }
 
 Q_SIGNALS:
+    // Bytes of an upload the server holds, of `total`: `done` reaches `total` only once the
+    // server has confirmed the transfer (its final reply), just before uploaded().
     void progress(qint64 done, qint64 total);
     void uploaded(bool ok, QString error);
     void listed(bool ok, QStringList names, QString error);

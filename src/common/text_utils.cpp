@@ -80,3 +80,34 @@ QList<QByteArray> DigitPieces(const QString &text) {
     }
     return pieces;
 }
+
+QString SafeFileName(const QString &proposed) {
+    const qsizetype cut = qMax(proposed.lastIndexOf(QLatin1Char('/')), proposed.lastIndexOf(QLatin1Char('\\')));
+    QString name;
+    for (const QChar c : proposed.mid(cut + 1)) {
+        const QChar::Category category = c.category();
+        if (category == QChar::Other_Control || category == QChar::Other_Format) {
+            continue;
+        }
+        if (c == QLatin1Char('.') && (name.isEmpty() || name.endsWith(QLatin1Char('.')))) {
+            continue; // no leading dot, no ".."
+        }
+        if (c.isSpace() && name.isEmpty()) {
+            continue;
+        }
+        name += c;
+    }
+    while (!name.isEmpty() && name.back().isSpace()) {
+        name.chop(1);
+    }
+    if (name.size() > SafeFileNameBytes) {
+        name.truncate(SafeFileNameBytes); // every character takes one byte at least
+    }
+    if (!name.isEmpty() && name.back().isHighSurrogate()) {
+        name.chop(1);
+    }
+    while (name.toUtf8().size() > SafeFileNameBytes) {
+        name.chop(name.size() >= 2 && name.back().isLowSurrogate() ? 2 : 1);
+    }
+    return name;
+}

@@ -23,3 +23,11 @@ QString ZeroPad4(int n);
 // True when `text` is a decimal integer in the strict sense the program uses for
 // balances, amounts and quantities: optional sign, at least one digit, nothing else.
 bool ParseStrictInt(const QString &text, qint64 *value);
+
+// A bare file name made from a name the service proposes: what follows the last "/" or
+// "\", without control or format characters (a right-to-left override could disguise
+// the extension), every run of dots reduced to one, no dot or blank at the start (no
+// hidden file, no ".."), no blank at the end, at most SafeFileNameBytes bytes of UTF-8.
+// Nothing is appended; the result may be empty.
+constexpr int SafeFileNameBytes = 240;
+QString SafeFileName(const QString &proposed);

@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 class MainContext;
 class QComboBox;
 class QLabel;
@@ -35,6 +37,9 @@ public:
     // The selected node, null when none is selected.
     QTreeWidgetItem *SelectedNode() const;
     void SetReloadVisible(bool visible);
+    // Whether a result is being saved or downloaded (set by the result flow): the start
+    // button sends no paid request meanwhile.
+    std::function<bool()> ResultPending;
 
     QLabel *Label21, *Label25, *Label26, *LabCompany, *LabOkCnt, *LabCnt, *LabFirst, *LabLast;
     QTreeWidget *TreeView1;
@@ -49,11 +54,16 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // A request of the page area awaits its answer: the busy state, while the page area is
+    // still locked (the trace memo's unlock frees it on purpose). Handlers check it
+    // themselves, as a click may reach them all the same.
+    bool RequestPending() const;
     void SendOkCnt(QTreeWidgetItem *node);
     void OkCntReply(const QStringList &fields);
     void QueryFirstReply(const QStringList &fields);
 
     MainContext &m_ctx;
     QWidget *m_page;
+    bool m_requestPending = false;
     ServiceLink &m_link;
 };

@@ -8,18 +8,19 @@
 #include "service/protocol.h"
 #include "service/service_link.h"
 #include "shell/main_context.h"
+#include "shell/platform.h"
 #include "widgets/prompter.h"
 #include "widgets/skin.h"
 
 #include <QComboBox>
-#include <QFileInfo>
+#include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTimer>
-
 
 static const char BusyFailureText[] = "服务器繁忙,请重新下载此文件!";
 static const char PreparingText[] = "正在准备下载......";
@@ -31,6 +32,19 @@ ResultFlow::ResultFlow(MainContext &ctx, ServiceLink &link, SegmentCheckPage &ch
     connect(m_extraction.ReloadButton, &SkinButton::clicked, this, &ResultFlow::LabReloadClick);
     m_link.On(QStringLiteral("filename"), [this](const QStringList &f) { FilenameReply(f); });
     m_link.On(QStringLiteral("empty"), [this](const QStringList &f) { EmptyReply(f); });
+    // The start buttons send no paid request while a result is on its way.
+    m_check.ResultPending = [this] { return ResultPending(); };
+    m_extraction.ResultPending = [this] { return ResultPending(); };
+}
+
+bool ResultFlow::ResultPending() const {
+    return m_saveDialogOpen || m_retryPending || NMHTTP1->Busy();
+}
+
+// The save dialog starts in the program folder with a bare name made from the service's
+// text: the service proposes a name, never a folder.
+static QString ProposedPath(const QString &serviceText) {
+    return QDir(ProgramFolder()).filePath(SafeFileName(serviceText));
 }
 
 void ResultFlow::AttachDetailPage(QTableWidget *grid, QLabel *status, QProgressBar *progress) {
@@ -68,7 +82,7 @@ void ResultFlow::SetStatus(const QList<QLabel *> &labels, const QString &text, b
 }
 
 bool ResultFlow::RefuseWhileBusy() {
-    if (!NMHTTP1->Busy()) {
+    if (!ResultPending()) {
         return false;
     }
     Popup::Info(m_check.Page(), QStringLiteral("正在下载另一个文件,请等待其完成后再下载!"));
@@ -83,9 +97,10 @@ void ResultFlow::ShowBusyFailure(const QList<QLabel *> &labels) {
 
 void ResultFlow::StartResultDownload(const QString &chosenName, const QString &url,
                                      const std::function<void(const QString &)> &onFailure) {
-    auto done = [this, onFailure](const QString &error) {
+    // The completion text names the count of this transfer's own request.
+    auto done = [this, onFailure, count = ResultCount](const QString &error) {
         if (error.isEmpty()) {
-            TransferDone();
+            TransferDone(count);
         } else {
             onFailure(error);
         }
@@ -108,7 +123,9 @@ void ResultFlow::FetchResult(const QString &chosenName, const QString &url, bool
         }
         // One more try after a pause; the window keeps working meanwhile.
         SetStatus(pageLabels, QStringLiteral("请等待......"));
+        m_retryPending = true;
         QTimer::singleShot(m_retryDelayMs, this, [this, chosenName, url, pageLabels] {
+            m_retryPending = false;
             for (QLabel *label : pageLabels) {
                 label->hide();
             }
@@ -133,24 +150,32 @@ void ResultFlow::EmptyReply(const QStringList &fields) {
 }
 
 void ResultFlow::FilenameReply(const QStringList &fields) {
-    m_extraction.Label28->hide();
-    m_check.Label44->hide();
-    const EndsRequestOnMalformedReply ending(m_ctx);
-    const QString proposed = Cmd::Field(fields, 1);
-    ResultCount = Cmd::Field(fields, 2);
-    // The charge is a 32-bit amount like every balance figure of the service; anything else
-    // is refused rather than let the balance overflow.
-    m_ctx.session.Charge(Cmd::IntField(fields, 3));
-    if (RefuseWhileBusy()) {
-        // Declined as the user would decline it, so the request ends here.
+    // Decided before anything is counted, charged or cleared: a result that cannot be
+    // taken now (another one is being saved or downloaded) is declined, and the running
+    // transfer, the balance, the segment list and the page stay as they are.
+    if (ResultPending()) {
+        Trace(QStringLiteral("正在下载另一个文件,已拒收新的结果文件。"));
         m_link.Send(Cmd::Refuse(m_ctx.session.UserName, m_ctx.session.UserPassword));
-        m_ctx.SetBusy(false);
         return;
     }
-    // The service's name is only a proposal: it never picks the folder.
-    const QString chosen =
-        Popup::SaveFile(m_check.Page(), QFileInfo(proposed).fileName(), QStringLiteral("号码文件(*.txt)"),
-                        QStringLiteral("保存号码文件"));
+    const EndsRequestOnMalformedReply ending(m_ctx);
+    const QString proposed = Cmd::Field(fields, 1);
+    const QString count = Cmd::Field(fields, 2);
+    // The charge is a 32-bit amount like every balance figure of the service; anything else
+    // is refused rather than let the balance overflow.
+    const qint64 charge = Cmd::IntField(fields, 3);
+    m_extraction.Label28->hide();
+    m_check.Label44->hide();
+    ResultCount = count;
+    m_ctx.session.Charge(charge);
+    QString chosen;
+    {
+        m_saveDialogOpen = true;
+        const auto closed = qScopeGuard([this] { m_saveDialogOpen = false; });
+        // Asks about the file that will be written: the chosen name completed by the ".txt" rule.
+        chosen = Popup::SaveFile(m_check.Page(), ProposedPath(proposed), QStringLiteral("号码文件(*.txt)"),
+                                 QStringLiteral("保存号码文件"), &LocalBodyFile);
+    }
     if (chosen.isEmpty()) {
         m_link.Send(Cmd::Refuse(m_ctx.session.UserName, m_ctx.session.UserPassword));
         m_ctx.SetBusy(false);
@@ -175,14 +200,14 @@ void ResultFlow::ShowTransferProgress(qint64 received, qint64 total) {
     }
 }
 
-void ResultFlow::TransferDone() {
+void ResultFlow::TransferDone(const QString &count) {
     if (!m_ctx.session.LoggedIn) {
         return;
     }
     for (QProgressBar *bar : ProgressBars()) {
         bar->hide();
     }
-    SetStatus(StatusLabels(), QStringLiteral("接收完成，共") + ResultCount + QStringLiteral("个号码!"));
+    SetStatus(StatusLabels(), QStringLiteral("接收完成，共") + count + QStringLiteral("个号码!"));
     m_check.SetFiltersVisible(false);
     m_link.Send(Cmd::End(m_ctx.session.UserName, m_ctx.session.UserPassword));
     m_extraction.ComboBox1->setEditText(QString());
@@ -232,9 +257,13 @@ void ResultFlow::StringGrid3DblClick() {
     if (RefuseWhileBusy()) {
         return;
     }
-    const QString chosen =
-        Popup::SaveFile(m_detailGrid, m_ctx.session.UserName + QLatin1Char('_') + stamp, QStringLiteral("号码文件(*.txt)"),
-                        QStringLiteral("保存号码文件"));
+    QString chosen;
+    {
+        m_saveDialogOpen = true;
+        const auto closed = qScopeGuard([this] { m_saveDialogOpen = false; });
+        chosen = Popup::SaveFile(m_detailGrid, ProposedPath(m_ctx.session.UserName + QLatin1Char('_') + stamp),
+                                 QStringLiteral("号码文件(*.txt)"), QStringLiteral("保存号码文件"), &LocalBodyFile);
+    }
     if (chosen.isEmpty()) {
         return;
     }

@@ -38,7 +38,11 @@ public:
     void FilenameReply(const QStringList &fields);
     void EmptyReply(const QStringList &fields);
     void ShowTransferProgress(qint64 received, qint64 total);
-    void TransferDone();
+    // The completion steps of a transfer whose request announced `count` numbers.
+    void TransferDone(const QString &count);
+    // Whether a result is being saved or downloaded: its save dialog is open, its transfer
+    // runs, or its retry waits. Another result cannot be taken meanwhile.
+    bool ResultPending() const;
     void LabReloadClick();
     void StringGrid3DblClick();
 
@@ -66,4 +70,6 @@ private:
     QLabel *m_label47 = nullptr;
     QProgressBar *m_progressBar3 = nullptr;
     int m_retryDelayMs = 5000;
+    bool m_saveDialogOpen = false;
+    bool m_retryPending = false;
 };

@@ -61,8 +61,10 @@ QString ResultUrl(const QString &host, int port, const QString &account) {
 }
 
 QString HistoryUrl(const QString &host, int port, const QString &account, const QString &stamp) {
-    return ZuntaBase(host, port) + QStringLiteral("history/") + UrlEncode(account.toUtf8()) + QLatin1Char('_') + stamp +
-           QStringLiteral(".txt");
+    // The stamp comes from the detail grid, that is from the service: encoded like the
+    // account, so no text of it can leave the history folder ("/" becomes %2F).
+    return ZuntaBase(host, port) + QStringLiteral("history/") + UrlEncode(account.toUtf8()) + QLatin1Char('_') +
+           UrlEncode(stamp.toUtf8()) + QStringLiteral(".txt");
 }
 
 QString LocalBodyFile(const QString &chosen) {

@@ -34,17 +34,21 @@ bool SegmentInList(const QStringList &listed, const QString &segment, bool *ok =
 // The segments joined with ";" between them and none after the last.
 QString JoinSegments(const QStringList &segments);
 
-// Percent-encoding of the account name for result addresses, byte by byte.
+// Percent-encoding of the texts placed in result addresses, byte by byte.
 QString UrlEncode(QByteArrayView bytes);
 
 // "http://host:port/Zunta/" + encoded account + ".txt".
 QString ResultUrl(const QString &host, int port, const QString &account);
-// "http://host:port/Zunta/history/" + encoded account + "_" + stamp + ".txt".
+// "http://host:port/Zunta/history/" + encoded account + "_" + encoded stamp + ".txt".
 QString HistoryUrl(const QString &host, int port, const QString &account, const QString &stamp);
 
 // The file the body goes to: the chosen name when it contains ".txt" anywhere, else
 // the chosen name + ".txt".
 QString LocalBodyFile(const QString &chosen);
+
+// Why a paid request is not sent while a result is being saved or downloaded: its result
+// could not be taken.
+inline constexpr char DownloadRunningText[] = "正在下载文件,请等待下载完成后再提交!";
 
 // The 14-digit stamp of a consumption time such as "2011-1-12 1:20:00": every date
 // and time piece in order, single characters padded with one leading "0".

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 
 namespace {
@@ -22,6 +23,40 @@ QStringList runFileDialog(QWidget *parent, const QString &title, const QString &
     }
     return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
 }
+
+// A save dialog that asks before overwriting about the file the program will write:
+// the chosen name completed by the caller's rule (Qt's own default suffix is added only
+// to names without any dot, which is not the program's rule).
+class SaveDialog final : public QFileDialog {
+public:
+    SaveDialog(QWidget *parent, const QString &title, const QString &start, const QString &filter,
+               Prompter::SaveTarget target)
+        : QFileDialog(parent, title, start, filter), m_target(std::move(target)) {
+        UseChineseFileDialog(this);
+        setFileMode(QFileDialog::AnyFile);
+        setAcceptMode(QFileDialog::AcceptSave);
+        setOption(QFileDialog::DontConfirmOverwrite);
+    }
+    QString written() const { return m_target(selectedFiles().value(0)); }
+
+    void accept() override {
+        const QString typed = selectedFiles().value(0);
+        if (typed.isEmpty() || QFileInfo(typed).isDir()) {
+            QFileDialog::accept(); // opens the folder
+            return;
+        }
+        const QFileInfo target(m_target(typed));
+        if (target.exists() &&
+            QMessageBox::question(this, windowTitle(), Popup::OverwriteQuestion(target.fileName()),
+                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
+            return; // the dialog stays open for another name
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    Prompter::SaveTarget m_target;
+};
 
 class WidgetPrompter final : public Prompter {
 public:
@@ -45,8 +80,12 @@ public:
                               const QString &title) override {
         return runFileDialog(parent, title, dir, filter, QFileDialog::ExistingFiles);
     }
-    QString saveFileName(QWidget *parent, const QString &proposed, const QString &filter,
-                         const QString &title) override {
+    QString saveFileName(QWidget *parent, const QString &proposed, const QString &filter, const QString &title,
+                         const SaveTarget &target) override {
+        if (target) {
+            SaveDialog dialog(parent, title, proposed, filter, target);
+            return dialog.exec() == QDialog::Accepted ? dialog.written() : QString();
+        }
         return runFileDialog(parent, title, proposed, filter, QFileDialog::AnyFile, QFileDialog::AcceptSave)
             .value(0);
     }
@@ -77,8 +116,12 @@ QString OpenFile(QWidget *parent, const QString &dir, const QString &filter, con
 QStringList OpenFiles(QWidget *parent, const QString &dir, const QString &filter, const QString &title) {
     return current().openFileNames(parent, dir, filter, title);
 }
-QString SaveFile(QWidget *parent, const QString &proposed, const QString &filter, const QString &title) {
-    return current().saveFileName(parent, proposed, filter, title);
+QString SaveFile(QWidget *parent, const QString &proposed, const QString &filter, const QString &title,
+                 const Prompter::SaveTarget &target) {
+    return current().saveFileName(parent, proposed, filter, title, target);
+}
+QString OverwriteQuestion(const QString &fileName) {
+    return QStringLiteral("%1 已存在。\n要替换它吗？").arg(fileName);
 }
 QString ChooseDirectory(QWidget *parent, const QString &dir) { return current().directory(parent, dir); }
 int Exec(QDialog *dialog) { return current().execDialog(dialog); }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QDialog;
 class QWidget;
 
@@ -11,6 +13,11 @@ class QWidget;
 // real prompter at start; tests install a scripted one (tests/support).
 class Prompter {
 public:
+    // How the program completes the name chosen in a save dialog into the file it writes
+    // (a suffix added, say). A save dialog given one returns the completed name, and asks
+    // before overwriting about that file, never about the name as typed.
+    using SaveTarget = std::function<QString(const QString &chosen)>;
+
     virtual ~Prompter() = default;
 
     // Information box, caption "信息", OK button.
@@ -29,7 +36,7 @@ public:
     virtual QStringList openFileNames(QWidget *parent, const QString &dir, const QString &filter,
                                       const QString &title) = 0;
     virtual QString saveFileName(QWidget *parent, const QString &proposed, const QString &filter,
-                                 const QString &title) = 0;
+                                 const QString &title, const SaveTarget &target) = 0;
     virtual QString directory(QWidget *parent, const QString &dir) = 0;
 
     // Shows one of our dialogs modally and returns its result code.
@@ -49,7 +56,9 @@ QString OpenFile(QWidget *parent, const QString &dir = {}, const QString &filter
 QStringList OpenFiles(QWidget *parent, const QString &dir = {}, const QString &filter = {},
                       const QString &title = {});
 QString SaveFile(QWidget *parent, const QString &proposed = {}, const QString &filter = {},
-                 const QString &title = {});
+                 const QString &title = {}, const Prompter::SaveTarget &target = {});
+// The question a save dialog asks before replacing the existing file `fileName`.
+QString OverwriteQuestion(const QString &fileName);
 QString ChooseDirectory(QWidget *parent, const QString &dir = {});
 int Exec(QDialog *dialog);
 } // namespace Popup

@@ -113,7 +113,23 @@ void SkinButton::load(const QString &name) {
 }
 
 bool SkinButton::eventFilter(QObject *watched, QEvent *event) {
-    Q_UNUSED(watched);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove: {
+        // A disabled button, or one on a disabled panel (the busy page area), does nothing;
+        // a press taken before it was disabled does not turn into a click either.
+        auto *w = qobject_cast<QWidget *>(watched);
+        if ((w && !w->isEnabled()) || !m_hit->isEnabled()) {
+            m_pressed = false;
+            return event->type() != QEvent::MouseMove;
+        }
+        break;
+    }
+    default:
+        break;
+    }
     switch (event->type()) {
     case QEvent::MouseButtonPress:
         m_pressed = true;

@@ -43,7 +43,9 @@ struct SkinPictures {
 
 // A skinned button: a picture, a transparent hit label over it and optionally a
 // caption label bound to the same handlers. Emits clicked() on the click that
-// follows a release inside the hit area or the caption.
+// follows a release inside the hit area or the caption. While the hit label or the
+// label under the mouse is disabled (itself or through a disabled ancestor) the button
+// takes no mouse event: no picture changes, no released(), no clicked().
 class SkinButton : public QObject {
     Q_OBJECT
 public:

@@ -58,13 +58,14 @@ void RunLocationDetailExport(WorkspacePage &page) {
                                                               : page.ctx.DatabaseError);
         return;
     }
-    QString path = Popup::SaveFile(parent, QCoreApplication::applicationDirPath() + QStringLiteral("/归属地明细.csv"),
-                                   QStringLiteral("归属地明细 (*.csv)"));
+    // The dialog asks before overwriting about the name with ".csv" completed.
+    const QString path = Popup::SaveFile(
+        parent, QCoreApplication::applicationDirPath() + QStringLiteral("/归属地明细.csv"),
+        QStringLiteral("归属地明细 (*.csv)"), {}, [](const QString &name) {
+            return name.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive) ? name : name + QStringLiteral(".csv");
+        });
     if (path.isEmpty()) {
         return;
-    }
-    if (!path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) {
-        path += QStringLiteral(".csv");
     }
     page.SetStatus(QStringLiteral("正在导出归属地明细......"));
     QString error;

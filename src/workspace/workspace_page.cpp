@@ -519,14 +519,16 @@ void WorkspacePage::OfferSaveRemoved(const NumberList &removed) {
     if (!Popup::Ask(ListView1, QStringLiteral("成功删除%1个号码，是否保存已删除的号码？").arg(removed.size()))) {
         return;
     }
-    const QString chosen = Popup::SaveFile(ListView1, ProgramFolder(), kSaveFilter, kSaveTitle);
+    // ".txt" is always added: the dialog asks about that file, not the name as typed.
+    const QString chosen = Popup::SaveFile(ListView1, ProgramFolder(), kSaveFilter, kSaveTitle,
+                                           [](const QString &name) { return name + QStringLiteral(".txt"); });
     if (chosen.isEmpty()) {
         return;
     }
     QString error;
     bool written = false;
     if (RunOffThread(QStringLiteral("保存已删除的号码"), [&](const ProgressFn &progress) {
-            written = WriteNumberFile(chosen + QStringLiteral(".txt"), removed, &error, progress);
+            written = WriteNumberFile(chosen, removed, &error, progress);
         }) == Outcome::Cancelled) {
         return;
     }

@@ -127,7 +127,8 @@ private:
     // cannot be written the error is shown and the box goes back.
     void ChkPlanClick(bool checked);
 
-    // Asks whether to save the removed entries and writes them to the chosen name + ".txt".
+    // Asks whether to save the removed entries and writes them to the chosen name + ".txt"
+    // (the save dialog asks before overwriting about that name).
     void OfferSaveRemoved(const NumberList &removed);
 
     // Handlers, named after their controls.

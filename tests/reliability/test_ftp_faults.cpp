@@ -1,5 +1,7 @@
 #include "retrieval_rig.h"
 
+#include "common/ftp_client.h"
+
 #include <QProcess>
 #include <QProgressBar>
 
@@ -29,6 +31,7 @@ public:
     bool ready() const { return m_ready; }
     int port() const { return m_port; }
     QStringList files() const { return QDir(m_root.path()).entryList(QDir::Files); }
+    qint64 size(const QString &name) const { return QFileInfo(QDir(m_root.path()).filePath(name)).size(); }
 
 private:
     QTemporaryDir m_root;
@@ -47,6 +50,16 @@ QString WriteNumbers(RetrievalRig &rig, int lines) {
 }
 
 const QString UploadFailed = QStringLiteral("上传待检测文件失败,请重新上传!");
+const QString UploadReady = QStringLiteral("上传待检测文件完成,请开始检测!");
+const QString UploadRunning = QStringLiteral("正在上传待检测文件,请等待上传完成!");
+const QString NothingUploaded = QStringLiteral("请先导入待检测号码文件!");
+
+// Uploads `lines` numbers and waits until the page says the upload is complete.
+bool UploadCompletes(RetrievalRig &rig, int lines) {
+    rig.prompter.fileNames.enqueue(WriteNumbers(rig, lines));
+    rig.check->LabFuncBtn3Click();
+    return QTest::qWaitFor([&] { return rig.check->Label44->text() == UploadReady; }, 30000);
+}
 
 } // namespace
 
@@ -55,6 +68,8 @@ class TestFtpFaults : public QObject {
 private Q_SLOTS:
     void loginRefused();
     void serverVanishesDuringUpload();
+    void checkWaitsForConfirmedUpload();
+    void failedSecondUploadLeavesNothingToCheck();
 };
 
 void TestFtpFaults::loginRefused() {
@@ -90,6 +105,60 @@ void TestFtpFaults::serverVanishesDuringUpload() {
     QVERIFY(rig.check->FiltersButton->hit()->isHidden());
     QVERIFY(!rig.service.got(QStringLiteral("filterfile,")));
     QCOMPARE(rig.ctx->session.Balance(), balance);
+}
+
+// A second upload on a slow line after a completed one: from its start the start-check
+// button is hidden and a click that reaches the handler is refused; the bar is full only
+// when the server holds the whole file; then the check can start.
+void TestFtpFaults::checkWaitsForConfirmedUpload() {
+    SlowFtpServer ftp(64 * 1024);
+    QVERIFY(ftp.ready());
+    RetrievalRig rig;
+    QVERIFY(rig.connected());
+    rig.ctx->FtpPort = ftp.port();
+    QVERIFY(UploadCompletes(rig, 10));
+    QVERIFY(!rig.check->FiltersButton->hit()->isHidden());
+
+    const QString second = WriteNumbers(rig, 20000); // 260 KB: about 4 s at that rate
+    rig.prompter.fileNames.enqueue(second);
+    rig.check->LabFuncBtn3Click();
+    QVERIFY(rig.check->FiltersButton->hit()->isHidden());
+    QList<qint64> serverSizeWhenFull;
+    connect(rig.check->Ftp(), &FtpClient::progress, this, [&](qint64 done, qint64 total) {
+        if (done == total) {
+            serverSizeWhenFull << ftp.size(QStringLiteral("filter_bob.txt"));
+        }
+    });
+    QProgressBar *bar = rig.check->ProgressBar2;
+    QVERIFY(QTest::qWaitFor([&] { return !bar->isHidden() && bar->value() > bar->minimum(); }, 20000));
+    rig.check->LabFiltersClick();
+    QVERIFY(QTest::qWaitFor([&] { return rig.check->Label44->text() == UploadReady; }, 30000));
+    QCOMPARE(rig.prompter.texts(QStringLiteral("information")), QStringList{UploadRunning});
+    QCOMPARE(serverSizeWhenFull, QList<qint64>{QFileInfo(second).size()});
+    QVERIFY(!rig.service.got(QStringLiteral("filterfile,")));
+    QVERIFY(!rig.check->FiltersButton->hit()->isHidden());
+    rig.check->LabFiltersClick();
+    QVERIFY(QTest::qWaitFor([&] { return rig.service.got(QStringLiteral("filterfile,bob,secret,")); }));
+}
+
+// A second upload that fails leaves no start-check button: the file on the server is broken.
+void TestFtpFaults::failedSecondUploadLeavesNothingToCheck() {
+    SlowFtpServer ftp(64 * 1024);
+    QVERIFY(ftp.ready());
+    RetrievalRig rig;
+    QVERIFY(rig.connected());
+    rig.ctx->FtpPort = ftp.port();
+    QVERIFY(UploadCompletes(rig, 10));
+    rig.prompter.fileNames.enqueue(WriteNumbers(rig, 100000));
+    rig.check->LabFuncBtn3Click();
+    QProgressBar *bar = rig.check->ProgressBar2;
+    QVERIFY(QTest::qWaitFor([&] { return !bar->isHidden() && bar->value() > bar->minimum(); }, 20000));
+    ftp.Vanish();
+    QVERIFY(QTest::qWaitFor([&] { return rig.check->Label44->text() == UploadFailed; }, 30000));
+    QVERIFY(rig.check->FiltersButton->hit()->isHidden());
+    rig.check->LabFiltersClick();
+    QCOMPARE(rig.prompter.texts(QStringLiteral("information")), QStringList{NothingUploaded});
+    QVERIFY(!rig.service.got(QStringLiteral("filterfile,")));
 }
 
 QTEST_MAIN(TestFtpFaults)

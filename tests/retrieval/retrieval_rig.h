@@ -50,15 +50,20 @@ struct ServiceEnd {
     bool got(const QString &command) const { return text().contains(command); }
 };
 
-// A prompter that can look at the window at the moment a save dialog opens.
+// A prompter that can look at the window at the moment a save dialog opens, and can
+// take the proposed name as the user's choice (a click on 保存).
 struct RigPrompter : ScriptedPrompter {
     std::function<void()> onSave;
-    QString saveFileName(QWidget *parent, const QString &proposed, const QString &filter,
-                         const QString &title) override {
+    bool takeProposal = false;
+    QString saveFileName(QWidget *parent, const QString &proposed, const QString &filter, const QString &title,
+                         const SaveTarget &target) override {
         if (onSave) {
             onSave();
         }
-        return ScriptedPrompter::saveFileName(parent, proposed, filter, title);
+        if (takeProposal) {
+            fileNames.enqueue(proposed);
+        }
+        return ScriptedPrompter::saveFileName(parent, proposed, filter, title, target);
     }
 };
 

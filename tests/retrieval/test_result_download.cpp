@@ -1,6 +1,10 @@
 #include "retrieval_rig.h"
 
+#include "retrieval/retrieval_rules.h"
+#include "shell/platform.h"
+
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTimer>
@@ -24,8 +28,18 @@ private Q_SLOTS:
     void secondDownloadIsRefused();
     void accountNameIsEncodedInAddress();
     void resultRightAfterABox();
+    void typedNameAsksAboutWrittenFile_data();
+    void typedNameAsksAboutWrittenFile();
+    void startButtonsWaitForRunningDownload();
+    void refusedResultChangesNothing();
+    void secondResultWhileSaveDialogOpen();
+    void applyTwiceSendsOneRequest();
+    void serverNamesStayInStartFolder_data();
+    void serverNamesStayInStartFolder();
 
 private:
+    // Starts a history download whose body stops halfway until the server is released.
+    static void startHeldHistoryDownload(RetrievalRig &rig, const QString &amount);
     // A logged-in rig whose account "bob" has a result file on the HTTP side.
     static QByteArray result() { return QByteArray("13901000001\r\n13901000002\r\n13901000003\r\n"); }
     static void watchLabel(QLabel *label, QStringList *seen);
@@ -67,12 +81,12 @@ void TestResultDownload::checkDownloadsIntoChosenFile() {
     rig.reply(QStringLiteral("filename;../../etc/result.txt;3;500"));
     QVERIFY(QTest::qWaitFor([&] { return rig.service.got(QStringLiteral("end,bob,secret,")); }));
 
-    QCOMPARE(rig.prompter.lastProposed, QStringLiteral("result.txt"));
+    QCOMPARE(rig.prompter.lastProposed, QDir(ProgramFolder()).filePath(QStringLiteral("result.txt")));
     QCOMPARE(rig.prompter.titles(QStringLiteral("save")), QStringList{"保存号码文件"});
     QCOMPARE(balanceAtSave, QStringLiteral("余额：19500"));
     QCOMPARE(rig.ctx->session.Balance(), qint64(19500));
     QCOMPARE(RetrievalRig::read(chosen + QStringLiteral(".txt")), result());
-    QCOMPARE(rig.results->ResultFilePath, chosen);
+    QCOMPARE(rig.results->ResultFilePath, chosen + QStringLiteral(".txt"));
     const QString done = QStringLiteral("接收完成，共3个号码!");
     QCOMPARE(rig.check->Label44->text(), done);
     QCOMPARE(rig.extraction->Label28->text(), done);
@@ -237,6 +251,7 @@ void TestResultDownload::failedTransferLeavesNoFile() {
         QFile old(chosen);
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("kept");
+        rig.prompter.answers.enqueue(true); // the dialog asks before replacing it: Yes
     }
     rig.prompter.fileNames.enqueue(chosen);
     rig.ctx->SetBusy(true);
@@ -281,7 +296,7 @@ void TestResultDownload::historyDownload() {
     rig.prompter.fileNames.enqueue(chosen);
     grid.setCurrentCell(2, 1);
     Q_EMIT grid.cellDoubleClicked(2, 1);
-    QCOMPARE(rig.prompter.lastProposed, QStringLiteral("bob_20110112012001"));
+    QCOMPARE(rig.prompter.lastProposed, QDir(ProgramFolder()).filePath(QStringLiteral("bob_20110112012001")));
     QCOMPARE(rig.prompter.titles(QStringLiteral("save")).last(), QStringLiteral("保存号码文件"));
     QVERIFY(QTest::qWaitFor([&] { return RetrievalRig::read(chosen) == result(); }));
     QCOMPARE(rig.services.details->Label47->text(), QStringLiteral("接收完成，共900个号码!"));
@@ -328,8 +343,8 @@ void TestResultDownload::secondDownloadIsRefused() {
     };
     QVERIFY(QTest::qWaitFor([&] { return shown() == QStringList{half, half, half}; }));
 
-    // Meanwhile a second one is asked for, and a result announced meanwhile is declined
-    // rather than left hanging.
+    // Meanwhile a second one is asked for (the user is told why not), and a result announced
+    // meanwhile is declined rather than left hanging.
     Q_EMIT grid.cellDoubleClicked(1, 1);
     rig.ctx->SetBusy(true);
     rig.reply(QStringLiteral("filename;n.txt;3;0"));
@@ -337,7 +352,7 @@ void TestResultDownload::secondDownloadIsRefused() {
     rig.http.release();
     QVERIFY(QTest::qWaitFor([&] { return RetrievalRig::read(first) == result() && !rig.results->NMHTTP1->Busy(); }));
     const QString busy = QStringLiteral("正在下载另一个文件,请等待其完成后再下载!");
-    QCOMPARE(rig.prompter.texts(QStringLiteral("information")), (QStringList{busy, busy}));
+    QCOMPARE(rig.prompter.texts(QStringLiteral("information")), QStringList{busy});
     QVERIFY(rig.service.got(QStringLiteral("refuse,bob,secret,")));
     QVERIFY(rig.frame->PanMain->isEnabled());
     QCOMPARE(RetrievalRig::read(first), result());
@@ -393,6 +408,208 @@ void TestResultDownload::resultRightAfterABox() {
     QCOMPARE(keepAlivesWhileOpen, 3);
     QCOMPARE(rig.ctx->session.Balance(), qint64(19500));
     QVERIFY(rig.frame->PanMain->isEnabled());
+}
+
+// The user types "x" where x.txt exists: the dialog asks about x.txt, the file that would be
+// written; No keeps the earlier result byte for byte and declines the new one.
+void TestResultDownload::typedNameAsksAboutWrittenFile_data() {
+    QTest::addColumn<bool>("replace");
+    QTest::newRow("no") << false;
+    QTest::newRow("yes") << true;
+}
+
+void TestResultDownload::typedNameAsksAboutWrittenFile() {
+    QFETCH(bool, replace);
+    RetrievalRig rig;
+    QVERIFY(rig.connected());
+    rig.http.routes.insert("/Zunta/bob.txt", {200, result()});
+    const QString earlier = rig.path(QStringLiteral("ex1_gd_yd.txt"));
+    const QByteArray earlierContent = QByteArray("13800000000\r\n").repeated(1000);
+    QFile file(earlier);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(earlierContent);
+    file.close();
+    rig.prompter.fileNames.enqueue(rig.path(QStringLiteral("ex1_gd_yd")));
+    rig.prompter.answers.enqueue(replace);
+    rig.reply(QStringLiteral("filename;ex1_gd_yd.txt;3;0"));
+    const QString ending = replace ? QStringLiteral("end,bob,secret,") : QStringLiteral("refuse,bob,secret,");
+    QVERIFY(QTest::qWaitFor([&] { return rig.service.got(ending); }));
+    QCOMPARE(rig.prompter.texts(QStringLiteral("question")),
+             QStringList{Popup::OverwriteQuestion(QStringLiteral("ex1_gd_yd.txt"))});
+    QCOMPARE(RetrievalRig::read(earlier), replace ? result() : earlierContent);
+    QCOMPARE(rig.downloads().size(), replace ? 1 : 0);
+}
+
+void TestResultDownload::startHeldHistoryDownload(RetrievalRig &rig, const QString &amount) {
+    QTableWidget &grid = *rig.services.details->StringGrid3;
+    grid.setRowCount(3);
+    grid.setItem(1, 4, new QTableWidgetItem(amount));
+    grid.setItem(1, 6, new QTableWidgetItem(QStringLiteral("2012-1-1 0:0:0")));
+    LoopbackHttp::Route held{200, result(), false, true};
+    rig.http.routes.insert("/Zunta/history/bob_20120101000000.txt", held);
+    rig.prompter.fileNames.enqueue(rig.path(QStringLiteral("history.txt")));
+    grid.setCurrentCell(1, 1);
+    Q_EMIT grid.cellDoubleClicked(1, 1);
+}
+
+// While a download runs, the three start buttons send no paid request: the user keeps what
+// was entered and is told why.
+void TestResultDownload::startButtonsWaitForRunningDownload() {
+    RetrievalRig rig;
+    QVERIFY(rig.connected());
+    startHeldHistoryDownload(rig, QStringLiteral("5"));
+    QVERIFY(QTest::qWaitFor([&] { return !rig.check->ProgressBar2->isHidden(); }));
+    rig.check->List.AppendSegmentRow(QStringLiteral("1390200"));
+    rig.ctx->session.SetBalance(5000000);
+    rig.check->SetFiltersVisible(true);
+    rig.extraction->Edit12->setText(QStringLiteral("100"));
+    for (SkinButton *start : {rig.check->ApplyButton, rig.extraction->StartButton, rig.check->FiltersButton}) {
+        QTest::mouseClick(start->hit(), Qt::LeftButton);
+    }
+    QCOMPARE(rig.prompter.texts(QStringLiteral("information")),
+             QStringList(3, QString::fromUtf8(DownloadRunningText)));
+    QTest::qWait(100);
+    for (const char *request : {"query7,", "querynumber,", "filterfile,"}) {
+        QVERIFY2(!rig.service.got(QString::fromLatin1(request)), request);
+    }
+    QVERIFY(rig.frame->PanMain->isEnabled());
+    QCOMPARE(rig.segments(), QStringList{"1390200"});
+    QCOMPARE(rig.extraction->Edit12->text(), QStringLiteral("100"));
+    rig.http.release();
+    QVERIFY(QTest::qWaitFor([&] { return rig.service.got(QStringLiteral("end,bob,secret,")); }));
+    // Afterwards the check goes out as usual.
+    rig.check->List.AppendSegmentRow(QStringLiteral("1390201"));
+    QTest::mouseClick(rig.check->ApplyButton->hit(), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return rig.service.got(QStringLiteral("query7,bob,secret,1390201,")); }));
+}
+
+// A result that arrives while another is downloading is declined before anything is counted,
+// charged or cleared: the running download ends with its own count, the balance and the
+// segment list stay.
+void TestResultDownload::refusedResultChangesNothing() {
+    RetrievalRig rig;
+    QVERIFY(rig.connected());
+    startHeldHistoryDownload(rig, QStringLiteral("5"));
+    QVERIFY(QTest::qWaitFor([&] { return !rig.check->ProgressBar2->isHidden(); }));
+    rig.check->List.AppendSegmentRow(QStringLiteral("1390200"));
+    rig.check->List.AppendSegmentRow(QStringLiteral("1390201"));
+    rig.ctx->session.SetBalance(50000);
+    const QString label44 = rig.check->Label44->text();
+    const int savesBefore = rig.prompter.titles(QStringLiteral("save")).size();
+    rig.reply(QStringLiteral("filename;seg.txt;4071;40710"));
+    QVERIFY(QTest::qWaitFor([&] { return rig.service.got(QStringLiteral("refuse,bob,secret,")); }));
+    QCOMPARE(rig.prompter.titles(QStringLiteral("save")).size(), savesBefore);
+    QCOMPARE(rig.ctx->session.Balance(), qint64(50000));
+    QCOMPARE(rig.segments(), (QStringList{"1390200", "1390201"}));
+    QCOMPARE(rig.check->Label44->text(), label44);
+    QVERIFY(!rig.check->ProgressBar2->isHidden());
+    rig.http.release();
+    QVERIFY(QTest::qWaitFor([&] { return rig.service.got(QStringLiteral("end,bob,secret,")); }));
+    QCOMPARE(rig.check->Label44->text(), QStringLiteral("接收完成，共5个号码!"));
+    QCOMPARE(rig.services.details->Label47->text(), QStringLiteral("接收完成，共5个号码!"));
+    QCOMPARE(RetrievalRig::read(rig.path(QStringLiteral("history.txt"))), result());
+    QCOMPARE(rig.downloads().size(), 1);
+}
+
+// A second "filename" while the first one's save dialog is open is declined the same way.
+void TestResultDownload::secondResultWhileSaveDialogOpen() {
+    RetrievalRig rig;
+    QVERIFY(rig.connected());
+    rig.http.routes.insert("/Zunta/bob.txt", {200, result()});
+    rig.ctx->session.SetBalance(20000);
+    rig.ctx->SetBusy(true);
+    bool declinedWhileOpen = false;
+    int saves = 0;
+    rig.prompter.whileOpen = [&](const ScriptedPrompter::Shown &shown) {
+        if (shown.kind != QStringLiteral("save") || saves++ > 0) {
+            return;
+        }
+        rig.reply(QStringLiteral("filename;y.txt;9;900"));
+        declinedWhileOpen = QTest::qWaitFor([&] { return rig.service.got(QStringLiteral("refuse,bob,secret,")); });
+    };
+    const QString chosen = rig.path(QStringLiteral("first.txt"));
+    rig.prompter.fileNames.enqueue(chosen);
+    rig.reply(QStringLiteral("filename;r.txt;3;500"));
+    QVERIFY(QTest::qWaitFor([&] { return rig.service.got(QStringLiteral("end,bob,secret,")); }));
+    QVERIFY(declinedWhileOpen);
+    QCOMPARE(saves, 1);
+    QCOMPARE(rig.ctx->session.Balance(), qint64(19500));
+    QCOMPARE(rig.check->Label44->text(), QStringLiteral("接收完成，共3个号码!"));
+    QCOMPARE(RetrievalRig::read(chosen), result());
+    QVERIFY(rig.frame->PanMain->isEnabled());
+}
+
+// "开始下载" clicked again while its request is pending: one "query7" reaches the service,
+// whether the click comes through the disabled page or straight to the handler.
+void TestResultDownload::applyTwiceSendsOneRequest() {
+    RetrievalRig rig;
+    QVERIFY(rig.connected());
+    rig.check->List.AppendSegmentRow(QStringLiteral("1390200"));
+    rig.ctx->session.SetBalance(20000);
+    QTest::mouseClick(rig.check->ApplyButton->hit(), Qt::LeftButton);
+    QVERIFY(!rig.frame->PanMain->isEnabled());
+    QTest::mouseClick(rig.check->ApplyButton->hit(), Qt::LeftButton);
+    QTest::mouseClick(rig.check->ApplyButton->caption(), Qt::LeftButton);
+    rig.check->LabApplyClick();
+    QVERIFY(QTest::qWaitFor([&] { return rig.service.got(QStringLiteral("query7,")); }));
+    QTest::qWait(200);
+    QCOMPARE(rig.service.text().count(QStringLiteral("query7,")), 1);
+}
+
+// Names the service proposes, in a "filename" reply or in the detail grid's time column: the
+// dialog proposes a bare name in the program folder, a click on 保存 writes there and nowhere
+// else, and the history address stays below /Zunta/history/.
+void TestResultDownload::serverNamesStayInStartFolder_data() {
+    QTest::addColumn<bool>("history");
+    QTest::addColumn<QString>("serverText");
+    QTest::addColumn<QString>("proposedName");
+    QTest::addColumn<QByteArray>("address");
+    QTest::newRow("filename climbing into autostart")
+        << false << "2024-1-2 3:04:05/../../../../.config/autostart/evil.txt.desktop" << "evil.txt.desktop"
+        << QByteArray("/Zunta/bob.txt");
+    QTest::newRow("filename with backslashes") << false << "..\\..\\x.txt" << "x.txt" << QByteArray("/Zunta/bob.txt");
+    QTest::newRow("filename with control characters")
+        << false << QStringLiteral("a\x01\x1b[2J\x7f" "b.txt") << "a[2Jb.txt" << QByteArray("/Zunta/bob.txt");
+    QTest::newRow("history climbing into autostart")
+        << true << "2024-1-2 3:04:05/../../../../.config/autostart/evil.txt.desktop" << "evil.txt.desktop"
+        << QByteArray("/Zunta/history/"
+                      "bob_20240102030405%2F..%2F..%2F..%2F..%2F.config%2Fautostart%2Fevil.txt.desktop.txt");
+    QTest::newRow("history with backslashes")
+        << true << "2024-1-2 3:04:05\\..\\..\\x" << "x"
+        << QByteArray("/Zunta/history/bob_20240102030405%5C..%5C..%5Cx.txt");
+}
+
+void TestResultDownload::serverNamesStayInStartFolder() {
+    QFETCH(bool, history);
+    QFETCH(QString, serverText);
+    QFETCH(QString, proposedName);
+    QFETCH(QByteArray, address);
+    QTemporaryDir start;
+    SetInstallFolderForTesting(start.path());
+    const auto restore = qScopeGuard([] { SetInstallFolderForTesting(QString()); });
+    QCOMPARE(ProgramFolder(), start.path());
+    RetrievalRig rig;
+    QVERIFY(rig.connected());
+    rig.http.routes.insert(address, {200, result()});
+    rig.prompter.takeProposal = true;
+    if (history) {
+        QTableWidget &grid = *rig.services.details->StringGrid3;
+        grid.setRowCount(3);
+        grid.setItem(1, 4, new QTableWidgetItem(QStringLiteral("3")));
+        grid.setItem(1, 6, new QTableWidgetItem(serverText));
+        grid.setCurrentCell(1, 1);
+        Q_EMIT grid.cellDoubleClicked(1, 1);
+    } else {
+        rig.reply(QStringLiteral("filename;") + serverText + QStringLiteral(";3;0"));
+    }
+    QVERIFY(QTest::qWaitFor([&] { return rig.service.got(QStringLiteral("end,bob,secret,")); }));
+    QCOMPARE(rig.prompter.lastProposed, QDir(start.path()).filePath(proposedName));
+    QCOMPARE(rig.downloads(), QList<QByteArray>{address});
+    // The one file written is the result, in the folder the dialog started in.
+    const QString written = proposedName.contains(QStringLiteral(".txt")) ? proposedName
+                                                                          : proposedName + QStringLiteral(".txt");
+    QCOMPARE(QDir(start.path()).entryList(QDir::Files | QDir::Hidden), QStringList{written});
+    QCOMPARE(RetrievalRig::read(QDir(start.path()).filePath(written)), result());
 }
 
 QTEST_MAIN(TestResultDownload)

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QTimer>
 
 ScriptedPrompter::ScriptedPrompter() {
@@ -91,11 +92,25 @@ QStringList ScriptedPrompter::openFileNames(QWidget *, const QString &dir, const
     return {};
 }
 
-QString ScriptedPrompter::saveFileName(QWidget *, const QString &proposed, const QString &, const QString &title) {
+QString ScriptedPrompter::saveFileName(QWidget *, const QString &proposed, const QString &, const QString &title,
+                                       const SaveTarget &target) {
     shown.append({QStringLiteral("save"), proposed, title});
     lastProposed = proposed;
     block();
-    return fileNames.isEmpty() ? QString() : fileNames.dequeue();
+    while (!fileNames.isEmpty()) {
+        const QString chosen = fileNames.dequeue();
+        if (!target) {
+            return chosen;
+        }
+        const QString written = target(chosen);
+        if (!QFileInfo::exists(written)) {
+            return written;
+        }
+        if (question(nullptr, Popup::OverwriteQuestion(QFileInfo(written).fileName()))) {
+            return written;
+        }
+    }
+    return {};
 }
 
 QString ScriptedPrompter::directory(QWidget *, const QString &dir) {

@@ -49,8 +49,11 @@ public:
     QString openFileName(QWidget *parent, const QString &dir, const QString &filter, const QString &title) override;
     QStringList openFileNames(QWidget *parent, const QString &dir, const QString &filter,
                               const QString &title) override;
-    QString saveFileName(QWidget *parent, const QString &proposed, const QString &filter,
-                         const QString &title) override;
+    // With a target rule the dialog behaves as the program's own: a queued name is
+    // completed by the rule, and when that file exists the overwrite question is shown
+    // and answered from `answers`; No keeps the dialog open for the next queued name.
+    QString saveFileName(QWidget *parent, const QString &proposed, const QString &filter, const QString &title,
+                         const SaveTarget &target) override;
     QString directory(QWidget *parent, const QString &dir) override;
     int execDialog(QDialog *dialog) override;
 

@@ -110,7 +110,9 @@ public:
         return files.value(0);
     }
     QStringList openFileNames(QWidget *, const QString &, const QString &, const QString &) override { return files; }
-    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+    QString saveFileName(QWidget *, const QString &, const QString &, const QString &, const SaveTarget &) override {
+        return {};
+    }
     QString directory(QWidget *, const QString &) override { return {}; }
     int execDialog(QDialog *dialog) override {
         dialog->show();
