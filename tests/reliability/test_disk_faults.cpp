@@ -81,6 +81,7 @@ void TestDiskFaults::resultDownloadKeepsTheOldFile() {
     QVERIFY(disk.Fill());
 
     rig.prompter.fileNames.enqueue(chosen);
+    rig.prompter.answers.enqueue(true); // replace the existing file: Yes
     rig.ctx->SetBusy(true);
     rig.reply(QStringLiteral("filename;mine.txt;%1;0").arg(numbers));
     QVERIFY(QTest::qWaitFor(

@@ -6,6 +6,7 @@
 #include "service/detail_page.h"
 #include "service/service_link.h"
 #include "shell/main_window.h"
+#include "shell/platform.h"
 #include "widgets/prompter.h"
 #include "widgets/skin.h"
 #include "workspace/frm_generate.h"
@@ -42,7 +43,7 @@ void TestRetrievalWiring::detailGridFetchesHistory() {
     grid->setItem(1, 6, new QTableWidgetItem(QStringLiteral("2013-5-6 7:08:09")));
     grid->setCurrentCell(1, 1);
     Q_EMIT grid->cellDoubleClicked(1, 1);
-    QCOMPARE(prompter.lastProposed, QStringLiteral("bob_20130506070809"));
+    QCOMPARE(prompter.lastProposed, QDir(ProgramFolder()).filePath(QStringLiteral("bob_20130506070809")));
     // Cancelled: nothing was fetched.
     QCOMPARE(body.Results->ResultCount, QString());
 }

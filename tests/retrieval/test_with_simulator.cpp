@@ -1,4 +1,5 @@
 #include "retrieval_rig.h"
+#include "shell/platform.h"
 #include "simulator_process.h"
 
 #include <QLineEdit>
@@ -72,7 +73,7 @@ void TestWithSimulator::segmentCheckEndToEnd() {
         rig.frame->Memo1->toPlainText().split(QLatin1Char('\n')).filter(QStringLiteral("filename;")).value(0).trimmed();
     const QStringList fields = reply.split(QLatin1Char(';'));
     QCOMPARE(fields.size(), 4);
-    QCOMPARE(rig.prompter.lastProposed, fields.at(1));
+    QCOMPARE(rig.prompter.lastProposed, QDir(ProgramFolder()).filePath(fields.at(1)));
     QCOMPARE(balanceAtSave, QStringLiteral("余额：%1").arg(5000000 - fields.at(3).toLongLong()));
     QCOMPARE(rig.check->Label44->text(), QStringLiteral("接收完成，共%1个号码!").arg(fields.at(2)));
     const QByteArray served = RetrievalRig::read(sim.resultFile(QStringLiteral("demo")));
