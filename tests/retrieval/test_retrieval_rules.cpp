@@ -46,6 +46,10 @@ void TestRetrievalRules::resultAddresses() {
              QStringLiteral("http://10.0.0.5:8080/Zunta/%E5%BC%A0+%E4%B8%89.txt"));
     QCOMPARE(HistoryUrl(QStringLiteral("10.0.0.5"), 8080, QStringLiteral("bob"), QStringLiteral("20120304050607")),
              QStringLiteral("http://10.0.0.5:8080/Zunta/history/bob_20120304050607.txt"));
+    // A stamp made from the service's text cannot leave the history folder or end the path.
+    QCOMPARE(HistoryUrl(QStringLiteral("10.0.0.5"), 8080, QStringLiteral("bob"),
+                        QStringLiteral("2012030405/../../x?a=1#b c\\d")),
+             QStringLiteral("http://10.0.0.5:8080/Zunta/history/bob_2012030405%2F..%2F..%2Fx%3Fa%3D1%23b+c%5Cd.txt"));
 }
 
 void TestRetrievalRules::localBodyFile_data() {
