@@ -83,11 +83,17 @@ void ResultFlow::ShowBusyFailure(const QList<QLabel *> &labels) {
 
 void ResultFlow::StartResultDownload(const QString &chosenName, const QString &url,
                                      const std::function<void(const QString &)> &onFailure) {
-    auto done = [this, onFailure](const QString &error) {
-        if (error.isEmpty()) {
-            TransferDone();
-        } else {
+    auto done = [this, chosenName, url, onFailure](const QString &error) {
+        if (!error.isEmpty()) {
             onFailure(error);
+            return;
+        }
+        const bool mayBeCut = NMHTTP1->MayBeIncomplete();
+        TransferDone();
+        // The file is kept as it came; the user decides whether to fetch it once more.
+        if (mayBeCut && m_ctx.session.LoggedIn &&
+            Popup::Ask(m_check.Page(), QStringLiteral("接收的文件可能不完整(最后一行没有结束),是否重新下载?"))) {
+            StartResultDownload(chosenName, url, onFailure);
         }
     };
     QString error;
