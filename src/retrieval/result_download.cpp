@@ -73,6 +73,7 @@ bool ResultDownload::Fetch(const QUrl &url, const QString &localPath, Completion
     m_mayBeIncomplete = false;
     m_lastByte = 0;
     m_refusal.clear();
+    m_origin = url;
     QNetworkRequest request(url);
     request.setTransferTimeout(m_stallMs);
     // Every redirect is looked at before it is followed (Redirected).
@@ -97,9 +98,9 @@ void ResultDownload::Refuse(const QString &reason) {
 }
 
 void ResultDownload::Redirected(const QUrl &target) {
-    const QUrl from = m_reply->url();
-    const QUrl to = from.resolved(target);
-    if (!SameOrigin(from, to)) {
+    // Judged against the address asked for: by now the reply may report the target as its own.
+    const QUrl to = m_origin.resolved(target);
+    if (!SameOrigin(m_origin, to)) {
         Refuse(QStringLiteral("下载被转向其他服务器(%1),已拒绝").arg(to.toDisplayString()));
         return;
     }

@@ -36,7 +36,7 @@ public:
     using Completion = std::function<void(const QString &error)>;
 
     // The most body bytes held in memory between the socket and the file.
-    static constexpr qint64 ReadBufferBytes = qint64(1) << 20;
+    static constexpr qint64 ReadBufferBytes = qint64(4) << 20;
 
     explicit ResultDownload(QObject *parent = nullptr);
     ~ResultDownload() override;
@@ -77,6 +77,7 @@ private:
     bool m_mayBeIncomplete = false;
     char m_lastByte = 0;
     QString m_refusal; // why the transfer was ended on purpose
+    QUrl m_origin;     // the address asked for: redirects stay on its scheme, host and port
     int m_stallMs = 30000;
 
     // Speed floor: samples of (milliseconds since the start, bytes written) over the window.

@@ -65,7 +65,9 @@ void TestDownloadFaults::redirects() {
     rig.http.routes.insert("/Zunta/bob.txt", {200, QByteArray("13000000000\r\n")}); // not the service's
     MisbehavingHttp::Route redirect;
     redirect.kind = MisbehavingHttp::Route::Redirect;
-    redirect.location = location.arg(rig.http.serverPort()).arg(server.port()).toLatin1();
+    redirect.location = location.replace(QStringLiteral("%1"), QString::number(rig.http.serverPort()))
+                            .replace(QStringLiteral("%2"), QString::number(server.port()))
+                            .toLatin1();
     server.route("/Zunta/bob.txt", redirect);
     MisbehavingHttp::Route moved;
     moved.body = result();
@@ -83,7 +85,7 @@ void TestDownloadFaults::redirects() {
     QVERIFY(QTest::qWaitFor([&] { return rig.check->Label44->text() == BusyFailure; }));
     QVERIFY(!QFile::exists(chosen));
     QVERIFY(!rig.service.got(QStringLiteral("end,")));
-    QVERIFY(rig.http.requested.isEmpty());
+    QVERIFY(rig.downloads().isEmpty());
     QCOMPARE(server.requested().count("/Zunta/bob.txt"), 2); // the first try and its retry
     QVERIFY(!server.requested().contains("/Zunta/moved.txt"));
     QVERIFY(rig.frame->Memo1->toPlainText().contains(QStringLiteral("已拒绝")));
@@ -126,7 +128,7 @@ void TestDownloadFaults::bodyWithoutLength() {
     QVERIFY(QTest::qWaitFor([&] { return !rig.results->NMHTTP1->Busy() && rig.frame->PanMain->isEnabled(); }));
     QCOMPARE(server.requested().count("/Zunta/bob.txt"), fetches);
     QCOMPARE(RetrievalRig::read(chosen), body);
-    QVERIFY(rig.service.got(QStringLiteral("end,bob,secret,")));
+    QVERIFY(QTest::qWaitFor([&] { return rig.service.got(QStringLiteral("end,bob,secret,")); }));
     QCOMPARE(rig.check->Label44->text(), QStringLiteral("接收完成，共3个号码!"));
     if (mayBeCut) {
         QVERIFY(rig.prompter.texts(QStringLiteral("question")).value(0).contains(QStringLiteral("可能不完整")));
