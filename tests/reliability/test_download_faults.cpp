@@ -86,9 +86,9 @@ void TestDownloadFaults::redirects() {
     QVERIFY(!QFile::exists(chosen));
     QVERIFY(!rig.service.got(QStringLiteral("end,")));
     QVERIFY(rig.downloads().isEmpty());
-    QCOMPARE(server.requested().count("/Zunta/bob.txt"), 2); // the first try and its retry
     QVERIFY(!server.requested().contains("/Zunta/moved.txt"));
-    QVERIFY(rig.frame->Memo1->toPlainText().contains(QStringLiteral("已拒绝")));
+    // Refused on the first try and on its retry, each traced.
+    QCOMPARE(rig.frame->Memo1->toPlainText().count(QStringLiteral("已拒绝")), 2);
     QVERIFY(rig.frame->PanMain->isEnabled());
 }
 
@@ -122,13 +122,15 @@ void TestDownloadFaults::bodyWithoutLength() {
     rig.prompter.fileNames.enqueue(chosen);
     rig.ctx->SetBusy(true);
     rig.reply(QStringLiteral("filename;r.txt;3;0"));
+    // Each whole transfer ends with "end,": a Yes makes a second one.
     const int fetches = mayBeCut ? 2 : 1;
-    QVERIFY(QTest::qWaitFor([&] { return rig.prompter.texts(QStringLiteral("question")).size() == fetches; }) ==
-            mayBeCut);
+    const QString end = QStringLiteral("end,bob,secret,");
+    QVERIFY(QTest::qWaitFor([&] { return rig.service.text().count(end) == fetches; }));
     QVERIFY(QTest::qWaitFor([&] { return !rig.results->NMHTTP1->Busy() && rig.frame->PanMain->isEnabled(); }));
-    QCOMPARE(server.requested().count("/Zunta/bob.txt"), fetches);
+    QTest::qWait(100);
+    QCOMPARE(rig.service.text().count(end), fetches);
+    QCOMPARE(rig.prompter.texts(QStringLiteral("question")).size(), mayBeCut ? 2 : 0);
     QCOMPARE(RetrievalRig::read(chosen), body);
-    QVERIFY(QTest::qWaitFor([&] { return rig.service.got(QStringLiteral("end,bob,secret,")); }));
     QCOMPARE(rig.check->Label44->text(), QStringLiteral("接收完成，共3个号码!"));
     if (mayBeCut) {
         QVERIFY(rig.prompter.texts(QStringLiteral("question")).value(0).contains(QStringLiteral("可能不完整")));
@@ -170,10 +172,9 @@ void TestDownloadFaults::speedFloor() {
         return;
     }
     QVERIFY(QTest::qWaitFor([&] { return rig.check->Label44->text() == BusyFailure; }));
-    QCOMPARE(server.requested().count("/Zunta/bob.txt"), 2);
     QVERIFY(!QFile::exists(chosen));
     QVERIFY(!rig.service.got(QStringLiteral("end,")));
-    QVERIFY(rig.frame->Memo1->toPlainText().contains(QStringLiteral("下载速度过慢")));
+    QCOMPARE(rig.frame->Memo1->toPlainText().count(QStringLiteral("下载速度过慢")), 2);
     QVERIFY(!rig.extraction->ReloadButton->hit()->isHidden());
 }
 
