@@ -28,7 +28,8 @@ namespace {
 // A refused edit is reported through `refused`, which may run more than once per keystroke.
 class NoCommaValidator : public QValidator {
 public:
-    NoCommaValidator(QObject *parent, std::function<void()> refused) : QValidator(parent), m_refused(std::move(refused)) {}
+    NoCommaValidator(QObject *parent, std::function<void()> refused)
+        : QValidator(parent), m_refused(std::move(refused)) {}
     State validate(QString &input, int &) const override {
         if (!input.contains(QLatin1Char(','))) {
             return Acceptable;
@@ -92,9 +93,8 @@ void AccountPage::BuildSubAccounts() {
     StringGrid::Setup(StringGrid2, {QString(), QStringLiteral("用户名"), QStringLiteral("余额")}, {30, 90, 90});
     m_subAccounts = new StringGridFeed(StringGrid2);
     // The message box opens after the key press is done with, never inside the validation.
-    Edit16->setValidator(new NoCommaValidator(Edit16, [this] {
-        QMetaObject::invokeMethod(this, &AccountPage::CommaRefused, Qt::QueuedConnection);
-    }));
+    Edit16->setValidator(new NoCommaValidator(
+        Edit16, [this] { QMetaObject::invokeMethod(this, &AccountPage::CommaRefused, Qt::QueuedConnection); }));
     connect(Edit16, &QLineEdit::editingFinished, this, [this] { m_commaTold = false; });
 
     Label32 = FormParts::Text(g, QStringLiteral("Label32"), QStringLiteral("子帐户名称"), QRect(256, 64, 116, 20));

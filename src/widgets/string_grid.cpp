@@ -121,7 +121,9 @@ QString Cell(const QTableWidget *grid, int row, int column) {
 
 } // namespace StringGrid
 
-StringGridFeed::StringGridFeed(QTableWidget *grid) : QObject(grid), m_grid(grid) {
+StringGridFeed::StringGridFeed(QTableWidget *grid)
+    : QObject(grid), m_grid(grid), m_batchRows(std::max(1, BatchCells / std::max(1, grid->columnCount()))),
+      m_budget(m_batchRows) {
     m_turn.setSingleShot(true);
     m_turn.setInterval(0);
     connect(&m_turn, &QTimer::timeout, this, &StringGridFeed::Turn);
@@ -155,13 +157,13 @@ void StringGridFeed::Feed() {
         Q_EMIT filled();
     }
     // The budget of this turn is spent (in part): the next turn renews it and goes on.
-    if (m_budget < BatchRows && !m_turn.isActive()) {
+    if (m_budget < m_batchRows && !m_turn.isActive()) {
         m_turn.start();
     }
 }
 
 void StringGridFeed::Turn() {
-    m_budget = BatchRows;
+    m_budget = m_batchRows;
     if (Pending() > 0) {
         Feed();
     }

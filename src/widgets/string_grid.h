@@ -35,13 +35,14 @@ QString Cell(const QTableWidget *grid, int row, int column);
 } // namespace StringGrid
 
 // Fills a string grid with rows that a server may send by the hundred thousand, without
-// freezing the window: at most BatchRows rows go in per turn of the event loop; what is
-// left waits for the next turn (a zero timer), so input, painting and replies are handled
-// between batches. A trickle of rows (one reply per row, a short list) goes in at once.
+// freezing the window: at most BatchCells cells (about 20 ms of work) go in per turn of the
+// event loop; what is left waits for the next turn (a zero timer), so input, painting and
+// replies are handled between batches. A trickle of rows (one reply per row, a short list)
+// goes in at once.
 class StringGridFeed : public QObject {
     Q_OBJECT
 public:
-    static constexpr int BatchRows = 2000;
+    static constexpr int BatchCells = 6000;
 
     explicit StringGridFeed(QTableWidget *grid);
     // Queues rows to be appended (StringGrid::AppendRows) after the ones already queued.
@@ -62,7 +63,8 @@ private:
     QTableWidget *m_grid;
     QList<QStringList> m_pending;
     qsizetype m_next = 0; // first row of m_pending not yet in the grid
-    int m_budget = BatchRows; // rows that may still go in during this turn
+    int m_batchRows;      // rows of BatchCells cells
+    int m_budget;         // rows that may still go in during this turn
     QTimer m_turn;
 };
 

@@ -27,12 +27,12 @@ class MisbehavingHttp {
 public:
     struct Route {
         enum Kind { Redirect, Unsized, Drip, Generated } kind = Unsized;
-        QByteArray location;   // Redirect: the Location header
-        QByteArray body;       // Unsized: the whole body, then the connection closes;
-                               // Drip: sent a byte at a time
-        int dripMs = 20;       // Drip: pause after each byte
-        bool announce = true;  // Drip: send a Content-Length
-        qint64 size = 0;       // Generated: bytes of body, lines of "13800000000\r\n" cut at `size`
+        QByteArray location;  // Redirect: the Location header
+        QByteArray body;      // Unsized: the whole body, then the connection closes;
+                              // Drip: sent a byte at a time
+        int dripMs = 20;      // Drip: pause after each byte
+        bool announce = true; // Drip: send a Content-Length
+        qint64 size = 0;      // Generated: bytes of body, lines of "13800000000\r\n" cut at `size`
     };
 
     MisbehavingHttp() {
