@@ -598,6 +598,16 @@ void TestAccount::subAccountListPerAnswer() {
     // An empty answer empties the list.
     QVERIFY(rig.reply(QStringLiteral("queryaccount;")));
     QCOMPARE(page.StringGrid2->rowCount(), 2);
+    // A long list still going in when the next answer comes: none of its rows follow.
+    QString longList;
+    for (int i = 0; i < 20000; ++i) {
+        longList += QStringLiteral("long%1*1#").arg(i);
+    }
+    page.QueryAccountReply({QStringLiteral("queryaccount"), longList});
+    QVERIFY(page.StringGrid2->rowCount() < 20002);
+    page.QueryAccountReply({QStringLiteral("queryaccount"), QStringLiteral("last*5#")});
+    QTest::qWait(100);
+    QCOMPARE(names(), QStringList{"last"});
 }
 
 void TestAccount::gridsFillInBatches_data() {
