@@ -1,5 +1,6 @@
 #include "common/print_grid.h"
 
+#include <QFile>
 #include <QPainter>
 #include <QPrinter>
 #include <QTableWidget>
@@ -54,6 +55,33 @@ private:
     double m_sy;
 };
 
+// The reason a printer would not start, in the printing layer's terms. A printer without a
+// device falls back to writing a PDF file: with no file named either, there is simply no
+// printer on this machine.
+QString WhyNotStarted(const QPrinter &printer) {
+    const QString file = printer.outputFileName();
+    if (!file.isEmpty()) {
+        // The file engine's own reason; the probe neither truncates nor leaves a file behind.
+        QFile probe(file);
+        const bool existed = probe.exists();
+        if (!probe.open(QIODevice::WriteOnly | QIODevice::Append)) {
+            return file + QStringLiteral(" (") + probe.errorString() + QLatin1Char(')');
+        }
+        probe.close();
+        if (!existed) {
+            probe.remove();
+        }
+        return file + QStringLiteral(" (无法写入打印文件)");
+    }
+    if (printer.outputFormat() != QPrinter::NativeFormat || printer.printerName().isEmpty()) {
+        return QStringLiteral("没有可用的打印机");
+    }
+    if (!printer.isValid()) {
+        return printer.printerName() + QStringLiteral(" (打印机不可用)");
+    }
+    return printer.printerName() + QStringLiteral(" (打印系统拒绝了打印任务)");
+}
+
 } // namespace
 
 QString PrintGrid(const QList<QStringList> &rows, const QList<int> &columnWidths, const QString &title,
@@ -79,9 +107,7 @@ QString PrintGrid(const QList<QStringList> &rows, const QList<int> &columnWidths
 
     QPainter painter;
     if (!painter.begin(printer)) {
-        const QString target =
-            printer->outputFileName().isEmpty() ? printer->printerName() : printer->outputFileName();
-        return QStringLiteral("打印机无法开始打印: ") + target;
+        return QStringLiteral("打印机无法开始打印: ") + WhyNotStarted(*printer);
     }
     TenthsMmPainter page(painter, dpiX / 254.0, dpiY / 254.0);
     QList<int> columnX;

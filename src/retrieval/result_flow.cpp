@@ -98,11 +98,20 @@ void ResultFlow::ShowBusyFailure(const QList<QLabel *> &labels) {
 void ResultFlow::StartResultDownload(const QString &chosenName, const QString &url,
                                      const std::function<void(const QString &)> &onFailure) {
     // The completion text names the count of this transfer's own request.
-    auto done = [this, onFailure, count = ResultCount](const QString &error) {
-        if (error.isEmpty()) {
-            TransferDone(count);
-        } else {
+    auto done = [this, chosenName, url, onFailure, count = ResultCount](const QString &error) {
+        if (!error.isEmpty()) {
             onFailure(error);
+            return;
+        }
+        const bool mayBeCut = NMHTTP1->MayBeIncomplete();
+        TransferDone(count);
+        // The file is kept as it came; the user decides whether to fetch it once more.
+        if (mayBeCut && m_ctx.session.LoggedIn &&
+            Popup::Ask(m_check.Page(), QStringLiteral("接收的文件可能不完整(最后一行没有结束),是否重新下载?"))) {
+            if (!NMHTTP1->Busy()) {
+                ResultCount = count; // the count this file stands for, whatever came since
+            }
+            StartResultDownload(chosenName, url, onFailure);
         }
     };
     QString error;

@@ -17,10 +17,30 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <QValidator>
 
+#include <functional>
 #include <limits>
 
 namespace {
+
+// Takes no ",": the character would split a command field in two on the service's side.
+// A refused edit is reported through `refused`, which may run more than once per keystroke.
+class NoCommaValidator : public QValidator {
+public:
+    NoCommaValidator(QObject *parent, std::function<void()> refused)
+        : QValidator(parent), m_refused(std::move(refused)) {}
+    State validate(QString &input, int &) const override {
+        if (!input.contains(QLatin1Char(','))) {
+            return Acceptable;
+        }
+        m_refused();
+        return Invalid;
+    }
+
+private:
+    std::function<void()> m_refused;
+};
 
 QGroupBox *group(QWidget *parent, const QString &name, const QString &title, const QRect &geometry) {
     auto *box = new QGroupBox(title, parent);
@@ -39,7 +59,16 @@ AccountPage::AccountPage(MainContext &ctx, ServiceLink &link, DetailPage *detail
     BuildAccount();
     BuildCreate();
 
+    // A request on a connection that is gone or of another login gets no answer.
+    connect(&ctx.session, &Session::connectionStateChanged, this, [this](Session::Link state) {
+        if (state != Session::Link::Connected && state != Session::Link::LoggedIn) {
+            m_sentPasswords.clear();
+            m_latestPassword.reset();
+        }
+    });
     connect(&ctx.session, &Session::loginChanged, this, [this] {
+        m_sentPasswords.clear();
+        m_latestPassword.reset();
         if (m_ctx.session.LoggedIn) {
             Label46->setText(QStringLiteral("贡献值：") + m_ctx.session.Contribution);
         }
@@ -62,6 +91,11 @@ void AccountPage::BuildSubAccounts() {
     StringGrid2->setObjectName(QStringLiteral("StringGrid2"));
     StringGrid2->setGeometry(12, 70, 232, 164);
     StringGrid::Setup(StringGrid2, {QString(), QStringLiteral("用户名"), QStringLiteral("余额")}, {30, 90, 90});
+    m_subAccounts = new StringGridFeed(StringGrid2);
+    // The message box opens after the key press is done with, never inside the validation.
+    Edit16->setValidator(new NoCommaValidator(
+        Edit16, [this] { QMetaObject::invokeMethod(this, &AccountPage::CommaRefused, Qt::QueuedConnection); }));
+    connect(Edit16, &QLineEdit::editingFinished, this, [this] { m_commaTold = false; });
 
     Label32 = FormParts::Text(g, QStringLiteral("Label32"), QStringLiteral("子帐户名称"), QRect(256, 64, 116, 20));
     Edit13 = FormParts::Edit(g, QStringLiteral("Edit13"), QRect(256, 84, 116, 20));
@@ -124,7 +158,8 @@ void AccountPage::QuerySubAccounts(const QString &filter) {
     if (!FormParts::RefuseCommas(this, {{QStringLiteral("子帐户名称"), filter}})) {
         return;
     }
-    StringGrid::Clear(StringGrid2);
+    // The grid keeps its list until the answer brings the new one: answers to queries
+    // typed in quick succession then each replace the list, never add to it.
     m_link.Send(Cmd::QueryAccount(m_ctx.session.UserName, m_ctx.session.UserPassword, filter));
 }
 
@@ -134,6 +169,14 @@ void AccountPage::LabQueryAccountClick() {
 
 void AccountPage::Edit16Change() {
     QuerySubAccounts(Edit16->text());
+}
+
+void AccountPage::CommaRefused() {
+    if (m_commaTold) {
+        return;
+    }
+    m_commaTold = true;
+    Popup::Info(this, QStringLiteral("子帐户名称不能含有逗号\",\"!"));
 }
 
 void AccountPage::StringGrid2Click() {
@@ -204,6 +247,8 @@ void AccountPage::LabChangePasswordClick() {
             this, {{QStringLiteral("主帐户旧密码"), Edit17->text()}, {QStringLiteral("主帐户新密码"), Edit18->text()}})) {
         return;
     }
+    m_sentPasswords.enqueue(Edit18->text());
+    m_latestPassword = Edit18->text();
     m_link.Send(Cmd::ChangePassword(m_ctx.session.UserName, Edit17->text(), Edit18->text()));
 }
 
@@ -221,9 +266,14 @@ void AccountPage::LabSetParamClick() {
 
 void AccountPage::QueryAccountReply(const QStringList &fields) {
     const QList<Cmd::SubAccount> records = Cmd::ParseSubAccounts(Cmd::Field(fields, 1));
+    QList<QStringList> rows;
+    rows.reserve(records.size());
     for (const Cmd::SubAccount &record : records) {
-        StringGrid::AppendRow(StringGrid2, {record.name, record.balance});
+        rows.append({record.name, record.balance});
     }
+    // One answer carries the whole list: it replaces what the grid showed.
+    m_subAccounts->Clear();
+    m_subAccounts->Append(std::move(rows));
 }
 
 void AccountPage::CreateAccountReply(const QStringList &fields) {
@@ -250,12 +300,15 @@ void AccountPage::ChargeAccountReply(const QStringList &fields) {
 }
 
 void AccountPage::ChangePasswordReply(const QStringList &fields) {
-    if (Cmd::Field(fields, 1) != QLatin1String("ok")) {
+    // Each answer belongs to the oldest request not yet answered.
+    const std::optional<QString> sent =
+        m_sentPasswords.isEmpty() ? m_latestPassword : std::optional<QString>(m_sentPasswords.dequeue());
+    if (Cmd::Field(fields, 1) != QLatin1String("ok") || !sent) {
         return;
     }
     // The new password is taken before the box: the balance poll and every command sent
     // while the box is open must already carry it.
-    m_ctx.session.UserPassword = Edit18->text();
+    m_ctx.session.UserPassword = *sent;
     Popup::Info(this, QStringLiteral("主帐户密码修改成功!"));
     Edit17->clear();
     Edit18->clear();

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QQueue>
 #include <QRect>
 #include <QStringList>
 #include <QWidget>
+
+#include <optional>
 
 class DetailPage;
 class MainContext;
@@ -13,6 +16,7 @@ class QLineEdit;
 class QTableWidget;
 class ServiceLink;
 class SkinButton;
+class StringGridFeed;
 class TFrmSetParam;
 
 // The account page, built into the main window's account panel: sub-accounts (list,
@@ -60,9 +64,19 @@ private:
     void BuildSubAccounts();
     void BuildAccount();
     void BuildCreate();
+    // A "," typed into the filter was refused: told once per editing of the box.
+    void CommaRefused();
 
     MainContext &m_ctx;
     ServiceLink &m_link;
     DetailPage *m_details;
     TFrmSetParam *m_setParam = nullptr;
+    // Fills the sub-account grid; one "queryaccount" reply replaces the whole list.
+    StringGridFeed *m_subAccounts = nullptr;
+    // The new passwords of the "changepassword," requests not yet answered, oldest first:
+    // an answer confirms the password that was sent, whatever the box holds by then. An
+    // answer beyond them repeats the one to the latest request.
+    QQueue<QString> m_sentPasswords;
+    std::optional<QString> m_latestPassword;
+    bool m_commaTold = false;
 };

@@ -71,6 +71,7 @@ DetailPage::DetailPage(MainContext &ctx, ServiceLink &link, QWidget *panel, QWid
                       {QString(), QStringLiteral("用户名"), QStringLiteral("消费对象"), QStringLiteral("消费类型"),
                        QStringLiteral("消费金额"), QStringLiteral("余额"), QStringLiteral("消费时间")},
                       {30, 120, 90, 90, 90, 90, 120});
+    m_rows = new StringGridFeed(StringGrid3);
 
     Label41 = FormParts::Text(this, QStringLiteral("Label41"), QStringLiteral("正在读取明细数据。。。。。。"),
                               QRect(8, 390, 300, 18), QColor(255, 0, 0));
@@ -81,6 +82,13 @@ DetailPage::DetailPage(MainContext &ctx, ServiceLink &link, QWidget *panel, QWid
     BackButton = SkinButton::create(this, QStringLiteral("Back"), QStringLiteral("返   回"), QRect(592, 396, 85, 24));
     PrintButton = SkinButton::create(this, QStringLiteral("Print"), QStringLiteral("打   印"), QRect(686, 396, 85, 24));
 
+    // The loading line stays until the last record is in the grid.
+    connect(m_rows, &StringGridFeed::filled, this, [this] {
+        if (m_endPending) {
+            m_endPending = false;
+            Label41->hide();
+        }
+    });
     connect(XP_CheckBox1, &QCheckBox::toggled, DateTimePicker1, &QWidget::setEnabled);
     connect(XP_CheckBox2, &QCheckBox::toggled, DateTimePicker2, &QWidget::setEnabled);
     connect(QueryDetailButton, &SkinButton::clicked, this, &DetailPage::LabQueryDetailClick);
@@ -110,7 +118,8 @@ DetailPage::DetailPage(MainContext &ctx, ServiceLink &link, QWidget *panel, QWid
 
 void DetailPage::ShowMainDetail() {
     DetailAccount = m_ctx.session.UserName;
-    StringGrid::Clear(StringGrid3);
+    m_endPending = false;
+    m_rows->Clear();
     if (m_panel) {
         m_panel->show();
         m_panel->raise();
@@ -120,7 +129,8 @@ void DetailPage::ShowMainDetail() {
 }
 
 void DetailPage::LabQueryDetailClick() {
-    StringGrid::Clear(StringGrid3);
+    m_endPending = false;
+    m_rows->Clear();
     const QString first = XP_CheckBox1->isChecked() ? DateTimePicker1->date().toString(kDateFormat) : QString();
     const QString last = XP_CheckBox2->isChecked() ? DateTimePicker2->date().toString(kDateFormat) : QString();
     m_link.Send(Cmd::QueryDetail(m_ctx.session.UserName, m_ctx.session.UserPassword, DetailAccount, Edit23->text(), Edit24->text(),
@@ -151,10 +161,14 @@ void DetailPage::QueryDetailBeginReply(const QStringList &) {
 }
 
 void DetailPage::QueryDetailReply(const QStringList &fields) {
-    StringGrid::AppendRow(StringGrid3, Cmd::SplitDetailRecord(Cmd::Field(fields, 1)));
+    m_rows->Append({Cmd::SplitDetailRecord(Cmd::Field(fields, 1))});
 }
 
 void DetailPage::QueryDetailEndReply(const QStringList &) {
+    if (m_rows->Pending() > 0) {
+        m_endPending = true;
+        return;
+    }
     Label41->hide();
 }
 

@@ -14,6 +14,7 @@ class QPrinter;
 class QTableWidget;
 class ServiceLink;
 class SkinButton;
+class StringGridFeed;
 
 // The detail page over the account page: the consumption details of `DetailAccount`
 // with amount and date filters, printing, and the way back. Also owns the "数据清零"
@@ -57,6 +58,10 @@ public:
 
 private:
     QWidget *m_panel;
+    // Fills the detail grid: a query's records may come by the hundred thousand.
+    StringGridFeed *m_rows = nullptr;
+    // "querydetailend" came while records were still going in.
+    bool m_endPending = false;
     MainContext &m_ctx;
     ServiceLink &m_link;
 };

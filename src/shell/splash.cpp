@@ -2,7 +2,11 @@
 
 #include "widgets/skin.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProgressBar>
+#include <QThread>
+#include <QWindow>
 
 TFrmLoading::TFrmLoading(QWidget *parent) : QWidget(parent, Qt::FramelessWindowHint | Qt::Window) {
     setObjectName(QStringLiteral("TFrmLoading"));
@@ -23,6 +27,24 @@ TFrmLoading::TFrmLoading(QWidget *parent) : QWidget(parent, Qt::FramelessWindowH
 void TFrmLoading::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     Timer1->start();
+}
+
+void TFrmLoading::setVisible(bool visible) {
+    QWidget::setVisible(visible);
+    if (!visible) {
+        return;
+    }
+    // The window system maps the window a moment after it is shown; what is painted
+    // before that is lost. Wait for it (briefly: a window system that never says so
+    // must not hold up the start), then paint.
+    const QWindow *window = windowHandle();
+    QElapsedTimer waited;
+    waited.start();
+    while (window && !window->isExposed() && waited.elapsed() < 500) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QThread::msleep(2);
+    }
+    repaint();
 }
 
 void TFrmLoading::Timer1Timer() { ProgressBar1->setValue(std::min(ProgressBar1->value() + 1, 30)); }

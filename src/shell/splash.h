@@ -14,6 +14,10 @@ public:
     QProgressBar *ProgressBar1;
     QTimer *Timer1;
 
+    // Showing the splash paints it at once: the start-up work that follows runs before the
+    // event loop does, and the window would stay an empty strip until then.
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent *event) override;
 

@@ -69,18 +69,43 @@ void Clear(QTableWidget *grid) {
 }
 
 void AppendRow(QTableWidget *grid, const QStringList &values) {
-    const int row = grid->rowCount() - 1; // the empty row at the end receives the values
-    grid->setRowCount(row + 2);
-    SetCell(grid, row, 0, QString::number(row));
-    for (int c = 1; c < grid->columnCount(); ++c) {
-        SetCell(grid, row, c, values.value(c - 1));
+    AppendRows(grid, {values});
+}
+
+void AppendRows(QTableWidget *grid, const QList<QStringList> &rows) {
+    if (rows.isEmpty()) {
+        return;
     }
-    for (int c = 0; c < grid->columnCount(); ++c) {
-        grid->setItem(row + 1, c, cellItem(QString()));
+    const int first = grid->rowCount() - 1; // the empty row at the end receives the first values
+    const int columns = grid->columnCount();
+    grid->setRowCount(first + int(rows.size()) + 1);
+    // Widest text per column of this batch: the column widens once, not per cell.
+    QList<int> widest(columns, 0);
+    const QFontMetrics metrics = grid->fontMetrics();
+    auto put = [&](int row, int column, const QString &text) {
+        grid->setItem(row, column, cellItem(text));
+        // Most cells are far narrower than their column: measure only those that might not be.
+        if (!text.isEmpty() && text.size() * metrics.maxWidth() + 10 > grid->columnWidth(column)) {
+            widest[column] = std::max(widest[column], metrics.horizontalAdvance(text));
+        }
+    };
+    for (int i = 0; i < rows.size(); ++i) {
+        const int row = first + i;
+        put(row, 0, QString::number(row));
+        for (int c = 1; c < columns; ++c) {
+            put(row, c, rows.at(i).value(c - 1));
+        }
     }
-    if (row == 1) {
+    const int last = first + int(rows.size());
+    for (int c = 0; c < columns; ++c) {
+        grid->setItem(last, c, cellItem(QString()));
+        if (widest.at(c) + 10 > grid->columnWidth(c)) {
+            grid->setColumnWidth(c, widest.at(c) + 10);
+        }
+    }
+    if (first == 1) {
         // A string grid always has a selected row: the first data row once there is one.
-        grid->setCurrentCell(1, std::min(1, grid->columnCount() - 1));
+        grid->setCurrentCell(1, std::min(1, columns - 1));
     }
 }
 
@@ -95,6 +120,54 @@ QString Cell(const QTableWidget *grid, int row, int column) {
 }
 
 } // namespace StringGrid
+
+StringGridFeed::StringGridFeed(QTableWidget *grid)
+    : QObject(grid), m_grid(grid), m_batchRows(std::max(1, BatchCells / std::max(1, grid->columnCount()))),
+      m_budget(m_batchRows) {
+    m_turn.setSingleShot(true);
+    m_turn.setInterval(0);
+    connect(&m_turn, &QTimer::timeout, this, &StringGridFeed::Turn);
+}
+
+void StringGridFeed::Append(QList<QStringList> rows) {
+    if (m_pending.isEmpty()) {
+        m_pending = std::move(rows);
+    } else {
+        m_pending.append(std::move(rows));
+    }
+    Feed();
+}
+
+void StringGridFeed::Clear() {
+    m_pending.clear();
+    m_next = 0;
+    StringGrid::Clear(m_grid);
+}
+
+void StringGridFeed::Feed() {
+    const qsizetype n = std::min<qsizetype>(Pending(), m_budget);
+    if (n > 0) {
+        StringGrid::AppendRows(m_grid, m_pending.mid(m_next, n));
+        m_next += n;
+        m_budget -= int(n);
+    }
+    if (Pending() == 0 && m_next > 0) {
+        m_pending.clear();
+        m_next = 0;
+        Q_EMIT filled();
+    }
+    // The budget of this turn is spent (in part): the next turn renews it and goes on.
+    if (m_budget < m_batchRows && !m_turn.isActive()) {
+        m_turn.start();
+    }
+}
+
+void StringGridFeed::Turn() {
+    m_budget = m_batchRows;
+    if (Pending() > 0) {
+        Feed();
+    }
+}
 
 void StringGridDrawCell::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const {
     static const QColor kFixed(243, 242, 241);

@@ -13,6 +13,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QTableWidget>
+#include <QTimer>
 
 #include <cmath>
 #include <functional>
@@ -50,6 +51,13 @@ private Q_SLOTS:
     void selectedRowIsPainted();
     void gridCellsShowWhole();
     void commaInTypedFieldIsRefused();
+    void subAccountListPerAnswer();
+    void gridsFillInBatches_data();
+    void gridsFillInBatches();
+    void passwordAsSent();
+    void commaRefusedOncePerEdit();
+    void printErrorNamesTheReason_data();
+    void printErrorNamesTheReason();
 };
 
 void TestAccount::subAccountList() {
@@ -86,8 +94,10 @@ void TestAccount::subAccountList() {
     QCOMPARE(page.Edit13->text(), QString());
     QCOMPARE(page.Edit14->text(), QString());
 
-    // A new query empties the grid before any answer.
+    // A new query keeps the list until its answer replaces it; an empty answer empties it.
     page.QuerySubAccounts(QString());
+    QCOMPARE(page.StringGrid2->rowCount(), 4);
+    QVERIFY(rig.reply(QStringLiteral("queryaccount;")));
     QCOMPARE(page.StringGrid2->rowCount(), 2);
     QCOMPARE(rowTexts(page.StringGrid2, 1), (QStringList{"", "", ""}));
 }
@@ -557,6 +567,183 @@ void TestAccount::commaInTypedFieldIsRefused() {
         QCOMPARE(rig.prompter.last(), QString::fromUtf8(c.field) + QStringLiteral("不能含有逗号\",\"!"));
     }
     QCOMPARE(rig.ctx->session.UserPassword, QStringLiteral("secret"));
+}
+
+// Queries typed in quick succession, answered out of the typing rhythm: each answer
+// replaces the list, so the grid never mixes two answers nor repeats a row.
+void TestAccount::subAccountListPerAnswer() {
+    LoginRig rig;
+    QVERIFY(rig.loggedIn());
+    AccountPage &page = *rig.account;
+    const auto names = [&] {
+        QStringList out;
+        for (int r = 1; r < page.StringGrid2->rowCount() - 1; ++r) {
+            out << StringGrid::Cell(page.StringGrid2, r, 1);
+        }
+        return out;
+    };
+    QTest::keyClicks(page.Edit16, QStringLiteral("s"));
+    QVERIFY(rig.reply(QStringLiteral("queryaccount;s1*10#s2*20#su1*30#")));
+    QCOMPARE(names(), (QStringList{"s1", "s2", "su1"}));
+    // Two more letters: the list stays as it was until their answers come.
+    QTest::keyClicks(page.Edit16, QStringLiteral("ub"));
+    QTRY_VERIFY(rig.service.got(QStringLiteral("queryaccount,bob,secret,sub,")));
+    QCOMPARE(names(), (QStringList{"s1", "s2", "su1"}));
+    QVERIFY(rig.reply(QStringLiteral("queryaccount;su1*30#sub1*40#")));
+    QCOMPARE(names(), (QStringList{"su1", "sub1"}));
+    QVERIFY(rig.reply(QStringLiteral("queryaccount;sub1*40#")));
+    QCOMPARE(names(), QStringList{"sub1"});
+    QCOMPARE(rowTexts(page.StringGrid2, 1), (QStringList{"1", "sub1", "40"}));
+    QCOMPARE(page.StringGrid2->rowCount(), 3);
+    // An empty answer empties the list.
+    QVERIFY(rig.reply(QStringLiteral("queryaccount;")));
+    QCOMPARE(page.StringGrid2->rowCount(), 2);
+    // A long list still going in when the next answer comes: none of its rows follow.
+    QString longList;
+    for (int i = 0; i < 20000; ++i) {
+        longList += QStringLiteral("long%1*1#").arg(i);
+    }
+    page.QueryAccountReply({QStringLiteral("queryaccount"), longList});
+    QVERIFY(page.StringGrid2->rowCount() < 20002);
+    page.QueryAccountReply({QStringLiteral("queryaccount"), QStringLiteral("last*5#")});
+    QTest::qWait(100);
+    QCOMPARE(names(), QStringList{"last"});
+}
+
+void TestAccount::gridsFillInBatches_data() {
+    QTest::addColumn<bool>("details"); // false: the sub-account grid
+    QTest::newRow("sub-accounts, one answer") << false;
+    QTest::newRow("details, one answer per record") << true;
+}
+
+// 200,000 rows arrive at once: the window handles a queued event before the grid is full,
+// and every row ends up in its place.
+void TestAccount::gridsFillInBatches() {
+    QFETCH(bool, details);
+    constexpr int total = 200000;
+    LoginRig rig;
+    QVERIFY(rig.loggedIn());
+    QTableWidget *grid = details ? rig.details->StringGrid3 : rig.account->StringGrid2;
+    auto name = [](int i) { return QStringLiteral("u%1").arg(i); };
+
+    int rowsWhenAnswered = -1;
+    if (details) {
+        rig.details->ShowMainDetail();
+        rig.details->QueryDetailBeginReply({});
+        QTimer::singleShot(0, grid, [&] { rowsWhenAnswered = grid->rowCount(); });
+        // As the dispatcher hands over one read that holds all of them.
+        for (int i = 1; i <= total; ++i) {
+            rig.details->QueryDetailReply(
+                {QStringLiteral("querydetail"), name(i) + QStringLiteral("*提取*扣费*%1*0*2012-1-1 0:0:0").arg(i)});
+        }
+        rig.details->QueryDetailEndReply({});
+        QVERIFY(rig.details->Label41->isVisible()); // still reading
+    } else {
+        QString list;
+        for (int i = 1; i <= total; ++i) {
+            list += name(i) + QLatin1Char('*') + QString::number(i) + QLatin1Char('#');
+        }
+        QTimer::singleShot(0, grid, [&] { rowsWhenAnswered = grid->rowCount(); });
+        rig.account->QueryAccountReply({QStringLiteral("queryaccount"), list});
+    }
+    QVERIFY(QTest::qWaitFor([&] { return rowsWhenAnswered >= 0; }));
+    QVERIFY2(rowsWhenAnswered < total + 2, qPrintable(QString::number(rowsWhenAnswered)));
+    QVERIFY(QTest::qWaitFor([&] { return grid->rowCount() == total + 2; }, 120000));
+    QTest::qWait(0);
+    const int amountColumn = details ? 4 : 2;
+    for (const int r : {1, 2, 1999, 2000, 2001, 4321, total / 2, total - 1, total}) {
+        QCOMPARE(StringGrid::Cell(grid, r, 0), QString::number(r));
+        QCOMPARE(StringGrid::Cell(grid, r, 1), name(r));
+        QCOMPARE(StringGrid::Cell(grid, r, amountColumn), QString::number(r));
+    }
+    QCOMPARE(rowTexts(grid, total + 1), QStringList(grid->columnCount(), QString()));
+    if (details) {
+        QVERIFY(QTest::qWaitFor([&] { return rig.details->Label41->isHidden(); }));
+    }
+}
+
+// The password stored is the one the answered request carried, whatever the box holds by
+// the time the answer comes.
+void TestAccount::passwordAsSent() {
+    LoginRig rig;
+    QVERIFY(rig.loggedIn());
+    AccountPage &page = *rig.account;
+    auto request = [&](const QString &password) {
+        page.Edit17->setText(QStringLiteral("secret"));
+        page.Edit18->setText(password);
+        page.Edit19->setText(password);
+        page.LabChangePasswordClick();
+    };
+    // An answer to no request changes nothing, whatever the boxes hold.
+    page.Edit18->setText(QStringLiteral("typed"));
+    page.Edit19->setText(QStringLiteral("typed"));
+    QVERIFY(rig.reply(QStringLiteral("changepassword;ok")));
+    QCOMPARE(rig.ctx->session.UserPassword, QStringLiteral("secret"));
+
+    request(QStringLiteral("first"));
+    page.Edit18->setText(QStringLiteral("typed meanwhile"));
+    QVERIFY(rig.reply(QStringLiteral("changepassword;ok")));
+    QCOMPARE(rig.ctx->session.UserPassword, QStringLiteral("first"));
+
+    // Two requests in flight: the answers go to them in order.
+    request(QStringLiteral("p2"));
+    request(QStringLiteral("p3"));
+    page.Edit18->setText(QStringLiteral("p4"));
+    QVERIFY(rig.reply(QStringLiteral("changepassword;ok")));
+    QCOMPARE(rig.ctx->session.UserPassword, QStringLiteral("p2"));
+    QVERIFY(rig.reply(QStringLiteral("changepassword;no")));
+    QCOMPARE(rig.ctx->session.UserPassword, QStringLiteral("p2"));
+}
+
+// A "," typed into the filter does not go in; the message comes once however many are
+// typed, and again only in a later editing of the box.
+void TestAccount::commaRefusedOncePerEdit() {
+    LoginRig rig;
+    QVERIFY(rig.loggedIn());
+    AccountPage &page = *rig.account;
+    const QString refused = QStringLiteral("子帐户名称不能含有逗号\",\"!");
+    page.Edit16->setFocus();
+    QTest::keyClicks(page.Edit16, QStringLiteral("a,b,,c,"));
+    QTest::qWait(30);
+    QCOMPARE(page.Edit16->text(), QStringLiteral("abc"));
+    QCOMPARE(rig.prompter.texts(QStringLiteral("information")), QStringList{refused});
+    QTRY_COMPARE(rig.service.text(), QStringLiteral("queryaccount,bob,secret,a,queryaccount,bob,secret,ab,"
+                                                    "queryaccount,bob,secret,abc,"));
+    // Pasted text with a comma is refused whole, and told within the same editing: no box.
+    QGuiApplication::clipboard()->setText(QStringLiteral("x,y"));
+    page.Edit16->paste();
+    QTest::qWait(30);
+    QCOMPARE(page.Edit16->text(), QStringLiteral("abc"));
+    QCOMPARE(rig.prompter.texts(QStringLiteral("information")).size(), 1);
+    // A new editing of the box is told again, once.
+    QTest::keyClick(page.Edit16, Qt::Key_Return);
+    QTest::keyClicks(page.Edit16, QStringLiteral(",,"));
+    QTest::qWait(30);
+    QCOMPARE(rig.prompter.texts(QStringLiteral("information")), (QStringList{refused, refused}));
+}
+
+void TestAccount::printErrorNamesTheReason_data() {
+    QTest::addColumn<QString>("file"); // the printer's output file, empty for none
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("folder missing") << "no/such/folder/details.pdf" << "No such file or directory";
+    QTest::newRow("no printer at all") << "" << "没有可用的打印机";
+}
+
+void TestAccount::printErrorNamesTheReason() {
+    QFETCH(QString, file);
+    QFETCH(QString, reason);
+    LoginRig rig;
+    QVERIFY(rig.loggedIn());
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString path = file.isEmpty() ? QString() : rig.dir.filePath(file);
+    printer.setOutputFileName(path);
+    rig.details->Printer = &printer;
+    rig.details->LabPrintClick();
+    const QStringList errors = rig.prompter.texts(QStringLiteral("error"));
+    QCOMPARE(errors.size(), 1);
+    const QString expected = path.isEmpty() ? reason : path + QStringLiteral(" (") + reason + QLatin1Char(')');
+    QCOMPARE(errors.first(), QStringLiteral("打印机无法开始打印: ") + expected);
 }
 
 QTEST_MAIN(TestAccount)
