@@ -33,5 +33,6 @@ int main(int argc, char **argv) {
     // the workspace once the window is up.
     const QStringList files = ProgramBody::FilesFromArguments(QApplication::arguments());
     QTimer::singleShot(0, body.FrmMain, [&body, files] { body.OpenFiles(files); });
-    return QApplication::exec();
+    // An end that came inside a box of the start-up has nothing left to run.
+    return body.Ending() ? 0 : QApplication::exec();
 }

@@ -52,6 +52,7 @@ public:
     // destroys its windows in order: the job's worker is joined, a download's temporary
     // file removed. Should that take longer than HardExitMs, the process ends there.
     void EndRun();
+    bool Ending() const { return m_ending; }
     static constexpr int HardExitMs = 2000;
 
     TFrmMain *FrmMain = nullptr;

@@ -14,10 +14,12 @@
 #include "shell/platform.h"
 #include "widgets/chinese_qt.h"
 #include "widgets/skin.h"
+#include "workspace/workspace_page.h"
 
 #include "loopback_http.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -28,6 +30,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -36,18 +39,52 @@
 
 namespace {
 
+// The program body with a scripted prompter. "download FILE": the first result is saved
+// as FILE. "exit-question FILE": FILE is imported as from the command line and, once the
+// import has read some of it, the close button is clicked and "确定退出系统吗？" answered 是.
+// Every box and dialog the prompter was asked to show is printed, one per line ("kind: text"),
+// when the run ends.
 int RunProgramChild(int argc, char **argv) {
-    const QString target = QString::fromLocal8Bit(argv[2]);
+    const QByteArray mode = argv[2];
+    const QString file = QString::fromLocal8Bit(argv[3]);
     QApplication app(argc, argv);
     UseChineseForQt();
     SetSkinFolder(QStringLiteral(ND_SKIN_DIR));
     SetLogMutexNameForTesting(qgetenv("ND_LOG_MUTEX_NAME"));
     ScriptedPrompter prompter;
-    prompter.fileNames.enqueue(target); // the save dialog of the first result
     ProgramBody body;
     body.EndRunWithMainWindow();
     body.FrmMain->show();
-    return QApplication::exec();
+    std::atomic<bool> reading{false};
+    QTimer closeClick;
+    if (mode == "download") {
+        prompter.fileNames.enqueue(file);
+    } else {
+        prompter.answers.enqueue(true);
+        body.Workspace->ProgressObserver = [&reading](qint64 done, qint64) {
+            if (done > 0) {
+                reading = true;
+            }
+        };
+        QObject::connect(&closeClick, &QTimer::timeout, [&] {
+            if (reading) {
+                closeClick.stop();
+                QLabel *close = body.FrmMain->findChild<QLabel *>(QStringLiteral("LabClose"));
+                QTest::mousePress(close, Qt::LeftButton, {}, QPoint(5, 5));
+                QTest::mouseRelease(close, Qt::LeftButton, {}, QPoint(5, 5));
+            }
+        });
+        closeClick.start(20);
+        QTimer::singleShot(0, body.FrmMain, [&body, file] { body.OpenFiles({file}); });
+    }
+    const int code = QApplication::exec();
+    QFile out;
+    if (out.open(stdout, QIODevice::WriteOnly)) {
+        for (const ScriptedPrompter::Shown &shown : std::as_const(prompter.shown)) {
+            out.write((shown.kind + QStringLiteral(": ") + shown.text).toUtf8() + '\n');
+        }
+    }
+    return code;
 }
 
 // A folder holding a copy of a program with config.ini pointing at the scripted service,
@@ -90,11 +127,11 @@ public:
     QString folder() const { return m_dir.path(); }
 
     // Starts the program and waits until it has connected and sent its version check.
-    bool start(const QStringList &arguments) {
+    bool start(const QStringList &arguments, QProcess::ProcessChannelMode channels = QProcess::ForwardedChannels) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("ND_LOG_MUTEX_NAME"), m_mutexName);
         m_process.setProcessEnvironment(env);
-        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_process.setProcessChannelMode(channels);
         m_process.start(m_program, arguments);
         return m_process.waitForStarted() &&
                QTest::qWaitFor([this] { return m_received.contains("advert,"); }, 60000);
@@ -105,6 +142,10 @@ public:
         m_peer->flush();
     }
     QProcess &process() { return m_process; }
+    // Waits for the process to end while this test's own loop goes on (its servers answer).
+    bool ended(int ms) {
+        return QTest::qWaitFor([this] { return m_process.state() == QProcess::NotRunning; }, ms);
+    }
     // The file glibc keeps for the log mutex's name while it exists.
     QString MutexFile() const { return QStringLiteral("/dev/shm/sem.") + m_mutexName.mid(1); }
 
@@ -129,7 +170,8 @@ class TestProgramEnd : public QObject {
 private Q_SLOTS:
     void initTestCase() { std::signal(SIGPIPE, SIG_IGN); }
     void closeWhileBoxIsOpen();
-    void closeWhileJobRuns();
+    void endWhileJobRuns_data();
+    void endWhileJobRuns();
     void closeWhileDownloadRuns();
 };
 
@@ -144,52 +186,86 @@ void TestProgramEnd::closeWhileBoxIsOpen() {
     QTest::qWait(1000); // the box is open now
     QCOMPARE(run.process().state(), QProcess::Running);
     run.send("close");
-    QVERIFY2(run.process().waitForFinished(6000), "the process should end");
+    QVERIFY2(run.ended(6000), "the process should end");
     QCOMPARE(run.process().exitStatus(), QProcess::NormalExit);
     QVERIFY2(!QFile::exists(run.MutexFile()), "the close steps should release the log mutex");
 }
 
-// A number file named on the command line is being imported (a pipe that keeps giving
-// numbers: the job runs as long as the test wants) when "close" arrives.
-void TestProgramEnd::closeWhileJobRuns() {
-    ProgramRun run(kProgram);
-    QVERIFY(run.ready());
-    const QString pipe = QDir(run.folder()).filePath(QStringLiteral("numbers.txt"));
-    QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    QVERIFY(run.start({pipe}));
-    // The import opens the pipe for reading.
-    int writer = -1;
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            return writer >= 0;
-        },
-        30000));
-    QByteArray block;
-    for (int i = 0; i < 4096; ++i) {
-        block += QByteArray::number(13800000000LL + i) + "\r\n";
+// Feeds a named pipe with numbers for as long as it runs: an import of the pipe is a job
+// that goes on until the test stops it.
+class PipeFeeder {
+public:
+    explicit PipeFeeder(const QString &pipe) : m_pipe(QFile::encodeName(pipe)) {
+        for (int i = 0; i < 4096; ++i) {
+            m_block += QByteArray::number(13800000000LL + i) + "\r\n";
+        }
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { feed(); });
+        m_timer.start(10);
     }
-    qint64 given = 0;
-    QTimer feed;
-    QObject::connect(&feed, &QTimer::timeout, [&] {
+    ~PipeFeeder() {
+        if (m_writer >= 0) {
+            ::close(m_writer);
+        }
+    }
+    qint64 given() const { return m_given; }
+    qint64 blockSize() const { return m_block.size(); }
+
+private:
+    void feed() {
+        if (m_writer < 0) {
+            // Opens once the import has opened the pipe for reading.
+            m_writer = ::open(m_pipe.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            return;
+        }
         // As much as the pipe takes: the job reads on and reports its progress.
         for (int i = 0; i < 64; ++i) {
-            const ssize_t n = ::write(writer, block.constData(), static_cast<size_t>(block.size()));
+            const ssize_t n = ::write(m_writer, m_block.constData(), static_cast<size_t>(m_block.size()));
             if (n <= 0) {
                 break;
             }
-            given += n;
+            m_given += n;
         }
-    });
-    feed.start(10);
-    QVERIFY(QTest::qWaitFor([&] { return given > 4 * block.size(); }, 30000)); // the job is reading
-    run.send("close");
-    const bool ended = run.process().waitForFinished(6000);
-    feed.stop();
-    ::close(writer);
-    QVERIFY2(ended, "the process should end");
+    }
+    QByteArray m_pipe;
+    QByteArray m_block;
+    QTimer m_timer;
+    int m_writer = -1;
+    qint64 m_given = 0;
+};
+
+void TestProgramEnd::endWhileJobRuns_data() {
+    QTest::addColumn<bool>("question"); // 是 on the exit question; otherwise "close" from the service
+    QTest::newRow("close from the service") << false;
+    QTest::newRow("yes to the exit question") << true;
+}
+
+// A number file named on the command line is being imported when the program is told to
+// end: the job stops, the process ends, and no box of the job appears after the window.
+void TestProgramEnd::endWhileJobRuns() {
+    QFETCH(bool, question);
+    ProgramRun run(question ? QCoreApplication::applicationFilePath() : kProgram);
+    QVERIFY(run.ready());
+    const QString pipe = QDir(run.folder()).filePath(QStringLiteral("numbers.txt"));
+    QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    if (question) {
+        QVERIFY(run.start({QStringLiteral("--program-child"), QStringLiteral("exit-question"), pipe},
+                          QProcess::ForwardedErrorChannel));
+    } else {
+        QVERIFY(run.start({pipe}));
+    }
+    PipeFeeder feeder(pipe);
+    if (!question) {
+        QVERIFY(QTest::qWaitFor([&] { return feeder.given() > 4 * feeder.blockSize(); }, 30000)); // reading
+        run.send("close");
+    }
+    QVERIFY2(run.ended(question ? 60000 : 6000), "the process should end");
     QCOMPARE(run.process().exitStatus(), QProcess::NormalExit);
+    QVERIFY(feeder.given() > 0);
     QVERIFY2(!QFile::exists(run.MutexFile()), "the close steps should release the log mutex");
+    if (question) {
+        // The question was the last box: nothing of the job was shown after it.
+        QCOMPARE(QString::fromUtf8(run.process().readAllStandardOutput()), QStringLiteral("question: 确定退出系统吗？\n"));
+    }
 }
 
 // A result file is on its way (the server sends half of it and holds the rest) when
@@ -206,23 +282,34 @@ void TestProgramEnd::closeWhileDownloadRuns() {
     QVERIFY(run.ready());
     const QString results = QDir(run.folder()).filePath(QStringLiteral("results"));
     QVERIFY(QDir().mkpath(results));
-    QVERIFY(run.start({QStringLiteral("--program-child"), results + QStringLiteral("/result.txt")}));
+    QVERIFY(run.start({QStringLiteral("--program-child"), QStringLiteral("download"), results + QStringLiteral("/result.txt")}, QProcess::ForwardedErrorChannel));
     run.send("filename;result.txt;200000;0");
-    const auto written = [&] {
-        const QFileInfoList files = QDir(results).entryInfoList(QDir::Files | QDir::Hidden);
-        return !files.isEmpty() && files.first().size() > 0;
+    // The program holds a file in the results folder open: the body being written (named
+    // or not: a temporary file may have no name until it is complete).
+    const auto writing = [&] {
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(run.process().processId());
+        for (const QFileInfo &fd : QDir(fds).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+            if (fd.symLinkTarget().startsWith(results + QLatin1Char('/'))) {
+                return true;
+            }
+        }
+        return false;
     };
-    QVERIFY2(QTest::qWaitFor(written, 30000), "the transfer should be writing beside the target");
-    QVERIFY(http.requested.contains("/Zunta/.txt"));
+    QVERIFY2(QTest::qWaitFor([&] { return writing() && http.requested.contains("/Zunta/.txt"); }, 30000),
+             "the result should be on its way into the results folder");
     run.send("close");
-    QVERIFY2(run.process().waitForFinished(6000), "the process should end");
+    QVERIFY2(run.ended(6000), "the process should end");
     QCOMPARE(run.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(QDir(results).entryList(QDir::Files | QDir::Hidden), QStringList());
+    // The save dialog was all the program showed: nothing came after the window.
+    const QStringList shown = QString::fromUtf8(run.process().readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().startsWith(QStringLiteral("save: ")), qPrintable(shown.first()));
     QVERIFY2(!QFile::exists(run.MutexFile()), "the close steps should release the log mutex");
 }
 
 int main(int argc, char **argv) {
-    if (argc > 2 && std::strcmp(argv[1], "--program-child") == 0) {
+    if (argc > 3 && std::strcmp(argv[1], "--program-child") == 0) {
         return RunProgramChild(argc, argv);
     }
     QApplication app(argc, argv);
