@@ -94,6 +94,11 @@ public:
     explicit ProgramRun(const QString &program, int httpPort = 1) {
         m_service.listen(QHostAddress::LocalHost, 0);
         m_balance.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_balance, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket *socket = m_balance.nextPendingConnection()) {
+                m_balancePeer = socket;
+            }
+        });
         QObject::connect(&m_service, &QTcpServer::newConnection, [this] {
             while (QTcpSocket *socket = m_service.nextPendingConnection()) {
                 m_peer = socket;
@@ -141,6 +146,15 @@ public:
         m_peer->write(message);
         m_peer->flush();
     }
+    // What the service writes on the balance channel, once the program has opened it.
+    bool sendBalance(const QByteArray &message) {
+        if (!QTest::qWaitFor([this] { return !m_balancePeer.isNull(); }, 10000)) {
+            return false;
+        }
+        m_balancePeer->write(message);
+        m_balancePeer->flush();
+        return true;
+    }
     QProcess &process() { return m_process; }
     // Waits for the process to end while this test's own loop goes on (its servers answer).
     bool ended(int ms) {
@@ -154,6 +168,7 @@ private:
     QTcpServer m_service;
     QTcpServer m_balance; // the balance channel: the program opens it only after a login
     QPointer<QTcpSocket> m_peer;
+    QPointer<QTcpSocket> m_balancePeer;
     QByteArray m_received;
     QString m_program;
     QString m_mutexName;
@@ -169,26 +184,63 @@ class TestProgramEnd : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() { std::signal(SIGPIPE, SIG_IGN); }
-    void closeWhileBoxIsOpen();
+    void endWhileBoxIsOpen_data();
+    void endWhileBoxIsOpen();
     void endWhileJobRuns_data();
     void endWhileJobRuns();
     void closeWhileDownloadRuns();
 };
 
-// "registry;ok;x" opens "注册成功..." in a real message box; "close" while it is open ends the
-// process, not only its window.
-void TestProgramEnd::closeWhileBoxIsOpen() {
+void TestProgramEnd::endWhileBoxIsOpen_data() {
+    QTest::addColumn<QByteArray>("end");
+    QTest::newRow("close") << QByteArray("close");
+    QTest::newRow("update") << QByteArray("advert;2.02;1");
+    QTest::newRow("money;exit") << QByteArray("money;exit"); // on the balance channel
+}
+
+// "registry;ok;x" opens "注册成功..." in a real message box; the service's end while it is
+// open ends the process, not only its window.
+void TestProgramEnd::endWhileBoxIsOpen() {
+    QFETCH(QByteArray, end);
+    const bool balance = end.startsWith("money");
     ProgramRun run(kProgram);
     QVERIFY(run.ready());
+    // The updater: notes what it was started with.
+    const QString updater = QDir(run.folder()).filePath(QStringLiteral("up"));
+    const QString started = QDir(run.folder()).filePath(QStringLiteral("up-started"));
+    {
+        QFile script(updater);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/up-started\"\n");
+        script.setPermissions(script.permissions() | QFile::ExeOwner);
+    }
     QVERIFY(run.start({}));
     QVERIFY(QFile::exists(run.MutexFile()));
+    if (balance) {
+        // Logged in, the program opens the balance channel and polls it.
+        run.send("login;ok;u;p;1000;0;0;0;13800000000;a@b.c;0");
+        QVERIFY(run.sendBalance("money;1000"));
+    }
     run.send("registry;ok;x");
     QTest::qWait(1000); // the box is open now
     QCOMPARE(run.process().state(), QProcess::Running);
-    run.send("close");
+    if (balance) {
+        QVERIFY(run.sendBalance(end));
+    } else {
+        run.send(end);
+    }
     QVERIFY2(run.ended(6000), "the process should end");
     QCOMPARE(run.process().exitStatus(), QProcess::NormalExit);
-    QVERIFY2(!QFile::exists(run.MutexFile()), "the close steps should release the log mutex");
+    QCOMPARE(run.process().exitCode(), 0);
+    QVERIFY2(!QFile::exists(run.MutexFile()), "the log mutex should be released");
+    if (end.startsWith("advert")) {
+        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(started); }, 5000));
+        QFile note(started);
+        QVERIFY(note.open(QIODevice::ReadOnly));
+        QCOMPARE(note.readAll().trimmed(), QByteArray("numberdesk"));
+    } else {
+        QVERIFY(!QFile::exists(started));
+    }
 }
 
 // Feeds a named pipe with numbers for as long as it runs: an import of the pipe is a job
