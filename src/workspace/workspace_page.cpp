@@ -32,9 +32,9 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <memory>
 #include <new>
 #include <stdexcept>
-#include <memory>
 #include <thread>
 
 namespace {

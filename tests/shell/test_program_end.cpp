@@ -259,6 +259,8 @@ public:
             ::close(m_writer);
         }
     }
+    // Gives no more, but keeps the pipe open: a read of the job waits for ever.
+    void stop() { m_timer.stop(); }
     qint64 given() const { return m_given; }
     qint64 blockSize() const { return m_block.size(); }
 
@@ -287,14 +289,19 @@ private:
 
 void TestProgramEnd::endWhileJobRuns_data() {
     QTest::addColumn<bool>("question"); // 是 on the exit question; otherwise "close" from the service
-    QTest::newRow("close from the service") << false;
-    QTest::newRow("yes to the exit question") << true;
+    QTest::addColumn<bool>("stalled");  // the job is stuck in a read when the end comes
+    QTest::newRow("close from the service") << false << false;
+    QTest::newRow("close, the job stuck in a read") << false << true;
+    QTest::newRow("yes to the exit question") << true << false;
 }
 
 // A number file named on the command line is being imported when the program is told to
-// end: the job stops, the process ends, and no box of the job appears after the window.
+// end: the job stops, the process ends, and no box of the job appears after the window. A
+// job that cannot stop (its read waits for input that never comes) does not keep the
+// process: the close steps are done and the process ends all the same.
 void TestProgramEnd::endWhileJobRuns() {
     QFETCH(bool, question);
+    QFETCH(bool, stalled);
     ProgramRun run(question ? QCoreApplication::applicationFilePath() : kProgram);
     QVERIFY(run.ready());
     const QString pipe = QDir(run.folder()).filePath(QStringLiteral("numbers.txt"));
@@ -308,6 +315,10 @@ void TestProgramEnd::endWhileJobRuns() {
     PipeFeeder feeder(pipe);
     if (!question) {
         QVERIFY(QTest::qWaitFor([&] { return feeder.given() > 4 * feeder.blockSize(); }, 30000)); // reading
+        if (stalled) {
+            feeder.stop();
+            QTest::qWait(500); // the job has read what there was and waits for more
+        }
         run.send("close");
     }
     QVERIFY2(run.ended(question ? 60000 : 6000), "the process should end");
