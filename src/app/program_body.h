@@ -53,7 +53,7 @@ public:
     // file removed. Should that take longer than HardExitMs, the process ends there.
     void EndRun();
     bool Ending() const { return m_ending; }
-    static constexpr int HardExitMs = 2000;
+    static constexpr int HardExitMs = 1000;
 
     TFrmMain *FrmMain = nullptr;
     std::unique_ptr<IniFile> Settings;           // config.ini beside the program
