@@ -14,7 +14,6 @@
 
 #include <QListWidget>
 
-
 void WorkspacePage::LabMagicAddClick() {
     {
         WorkspaceBusy busy(*this);

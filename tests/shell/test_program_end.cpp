@@ -1,13 +1,14 @@
 // The end of the program, seen from outside: the program runs as a process of its own in a
-// folder with its own config.ini (the service is a scripted socket peer on loopback), the
-// service says "close" while something is open, and the process must exit with its close
-// steps done. The log mutex is the close step a process leaves behind when it ends without
-// them: its name is the program's ND_LOG_MUTEX_NAME, unique per case, and must be gone.
+// folder with its own config.ini (the service is a scripted socket peer on loopback), it is
+// told to end ("close", an update, "money;exit" on the balance channel, 是 on the exit
+// question) while something is open, and the process must exit with its close steps done.
+// The log mutex is the close step a process leaves behind when it ends without them: its
+// name is the program's ND_LOG_MUTEX_NAME, unique per case, and must be gone.
 //
-// The boxes and the workspace job run in the program itself (numberdesk). The download
-// needs an answer to its save dialog, so that case runs this test program in
-// "--program-child" mode: the same program body and the same end, with a scripted prompter
-// that names the file.
+// The boxes and the service's end of a workspace job run in the program itself
+// (numberdesk). The exit question and the download need answers to the program's questions,
+// so those cases run this test program in "--program-child" mode: the same program body and
+// the same end, with a scripted prompter.
 #include "app/program_body.h"
 #include "scripted_prompter.h"
 #include "shell/main_window.h"
@@ -19,9 +20,9 @@
 #include "loopback_http.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTcpServer>
@@ -102,9 +103,8 @@ public:
         QObject::connect(&m_service, &QTcpServer::newConnection, [this] {
             while (QTcpSocket *socket = m_service.nextPendingConnection()) {
                 m_peer = socket;
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    m_received += socket->readAll();
-                });
+                QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                                 [this, socket] { m_received += socket->readAll(); });
             }
         });
         m_program = m_dir.filePath(QFileInfo(program).fileName());
@@ -112,13 +112,14 @@ public:
                   QFile::link(QStringLiteral(ND_PROGRAM_DIR "/image"), m_dir.filePath(QStringLiteral("image"))) &&
                   QFile::link(QStringLiteral(ND_PROGRAM_DIR "/param.dat"), m_dir.filePath(QStringLiteral("param.dat")));
         QFile config(m_dir.filePath(QStringLiteral("config.ini")));
-        m_ready = m_ready && config.open(QIODevice::WriteOnly) &&
-                  config.write(QStringLiteral("[service]\r\nhost=127.0.0.1\r\nport=%1\r\nbalanceport=%2\r\nhttpport=%3\r\n"
-                                              "ftpport=1\r\n")
-                                   .arg(m_service.serverPort())
-                                   .arg(m_balance.serverPort())
-                                   .arg(httpPort)
-                                   .toLatin1()) > 0;
+        m_ready =
+            m_ready && config.open(QIODevice::WriteOnly) &&
+            config.write(QStringLiteral("[service]\r\nhost=127.0.0.1\r\nport=%1\r\nbalanceport=%2\r\nhttpport=%3\r\n"
+                                        "ftpport=1\r\n")
+                             .arg(m_service.serverPort())
+                             .arg(m_balance.serverPort())
+                             .arg(httpPort)
+                             .toLatin1()) > 0;
         m_mutexName = QStringLiteral("/ndtest-end-%1-%2").arg(getpid()).arg(QRandomGenerator::global()->generate());
     }
     ~ProgramRun() {
@@ -138,8 +139,7 @@ public:
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(channels);
         m_process.start(m_program, arguments);
-        return m_process.waitForStarted() &&
-               QTest::qWaitFor([this] { return m_received.contains("advert,"); }, 60000);
+        return m_process.waitForStarted() && QTest::qWaitFor([this] { return m_received.contains("advert,"); }, 60000);
     }
     // What the service writes, as one message.
     void send(const QByteArray &message) {
@@ -327,7 +327,8 @@ void TestProgramEnd::endWhileJobRuns() {
     QVERIFY2(!QFile::exists(run.MutexFile()), "the close steps should release the log mutex");
     if (question) {
         // The question was the last box: nothing of the job was shown after it.
-        QCOMPARE(QString::fromUtf8(run.process().readAllStandardOutput()), QStringLiteral("question: 确定退出系统吗？\n"));
+        QCOMPARE(QString::fromUtf8(run.process().readAllStandardOutput()),
+                 QStringLiteral("question: 确定退出系统吗？\n"));
     }
 }
 
@@ -345,7 +346,9 @@ void TestProgramEnd::closeWhileDownloadRuns() {
     QVERIFY(run.ready());
     const QString results = QDir(run.folder()).filePath(QStringLiteral("results"));
     QVERIFY(QDir().mkpath(results));
-    QVERIFY(run.start({QStringLiteral("--program-child"), QStringLiteral("download"), results + QStringLiteral("/result.txt")}, QProcess::ForwardedErrorChannel));
+    QVERIFY(run.start(
+        {QStringLiteral("--program-child"), QStringLiteral("download"), results + QStringLiteral("/result.txt")},
+        QProcess::ForwardedErrorChannel));
     run.send("filename;result.txt;200000;0");
     // The program holds a file in the results folder open: the body being written (named
     // or not: a temporary file may have no name until it is complete).
