@@ -1,5 +1,6 @@
 #include "app/program_body.h"
 #include "shell/main_window.h"
+#include "shell/platform.h"
 #include "widgets/chinese_qt.h"
 
 #include <QApplication>
@@ -20,11 +21,18 @@ int main(int argc, char **argv) {
     QApplication::setApplicationDisplayName(QStringLiteral("号码管家"));
     UseChineseForQt(); // standard buttons and dialogs speak Chinese (是/否/确定)
 
+    // Tests that run the program give it a log mutex of its own (the close steps release
+    // it), so that they meet neither a copy the user runs nor each other.
+    if (const QByteArray name = qgetenv("ND_LOG_MUTEX_NAME"); name.startsWith('/')) {
+        SetLogMutexNameForTesting(name);
+    }
     ProgramBody body;
+    body.EndRunWithMainWindow();
     body.FrmMain->show();
     // A number file named on the command line (the desktop entry's "open with") goes into
     // the workspace once the window is up.
     const QStringList files = ProgramBody::FilesFromArguments(QApplication::arguments());
     QTimer::singleShot(0, body.FrmMain, [&body, files] { body.OpenFiles(files); });
-    return QApplication::exec();
+    // An end that came inside a box of the start-up has nothing left to run.
+    return body.Ending() ? 0 : QApplication::exec();
 }

@@ -41,6 +41,20 @@ public:
     // Shows the workspace page and imports `files` into its list, as "导   入" would.
     void OpenFiles(const QStringList &files);
 
+    // Makes the end of the main window the end of the program, wherever the program is
+    // when it comes: inside message boxes, dialogs, the save dialog, a workspace job or
+    // during a download. The program's main sets this up; the windows alone (as tests
+    // build them) only close.
+    void EndRunWithMainWindow();
+    // The end itself (idempotent): nothing is shown any more (every later box or dialog
+    // answers as cancelled), the workspace job is told to stop, every window hides and
+    // every event loop, nested or not, returns, so the program unwinds to main and
+    // destroys its windows in order: the job's worker is joined, a download's temporary
+    // file removed. Should that take longer than HardExitMs, the process ends there.
+    void EndRun();
+    bool Ending() const { return m_ending; }
+    static constexpr int HardExitMs = 1000;
+
     TFrmMain *FrmMain = nullptr;
     std::unique_ptr<IniFile> Settings;           // config.ini beside the program
     std::unique_ptr<LocationDatabase> Database;  // param.dat, held for the whole run; null if it failed
@@ -61,4 +75,7 @@ public:
     TFrmSection *FrmSection = nullptr;
     TFrmManual *FrmManual = nullptr;
     WorkspacePage *Workspace = nullptr; // Panel2: the number list, its tools and their dialogs
+
+private:
+    bool m_ending = false;
 };

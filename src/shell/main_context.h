@@ -48,6 +48,7 @@ public:
     std::function<void()> CloseConnections; // first close step
     std::function<void()> OpenCustomerService; // the "在线客服" click
     std::function<void()> ShowWebPanels;    // first showing of the main window
+    std::function<void()> EndRun;           // the main window has closed: the program ends
 
     // Busy state: the page area takes no input while a request is outstanding.
     void SetBusy(bool busy) { Q_EMIT busyChanged(busy); }

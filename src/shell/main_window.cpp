@@ -436,6 +436,20 @@ void TFrmMain::showEvent(QShowEvent *event) {
 void TFrmMain::closeEvent(QCloseEvent *event) {
     FormClose();
     QWidget::closeEvent(event);
+    if (m_ctx->EndRun) {
+        m_ctx->EndRun();
+    }
+}
+
+void TFrmMain::EndAtOnce() {
+    if (!m_closed) {
+        m_closed = true;
+        if (m_ctx->CloseConnections) {
+            m_ctx->CloseConnections();
+        }
+        CloseLogMutex();
+    }
+    hide();
 }
 
 void TFrmMain::FormClose() {

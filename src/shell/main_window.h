@@ -55,6 +55,10 @@ public:
     void ShowUpToDate();
     // Stops, hides and closes the splash window, when there is one.
     void CloseSplash();
+    // The service ends the program at once: the close steps are skipped, only what the
+    // system frees with a process elsewhere is let go here (both connections, and the log
+    // mutex, whose name would outlive the process), and the window hides.
+    void EndAtOnce();
 
     // The clock tick: date and time, balance poll, the blinking customer-service link.
     void Timer1Timer();

@@ -95,8 +95,25 @@ public:
     int execDialog(QDialog *dialog) override { return dialog->exec(); }
 };
 
+// The prompter of a program that is ending: shows nothing and answers every question as
+// a user who cancels would.
+class QuittingPrompter final : public Prompter {
+public:
+    void information(QWidget *, const QString &) override {}
+    bool question(QWidget *, const QString &) override { return false; }
+    void message(QWidget *, const QString &) override {}
+    void error(QWidget *, const QString &) override {}
+    QString openFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+    QStringList openFileNames(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+    QString directory(QWidget *, const QString &) override { return {}; }
+    int execDialog(QDialog *) override { return QDialog::Rejected; }
+};
+
 WidgetPrompter g_widgetPrompter;
+QuittingPrompter g_quittingPrompter;
 Prompter *g_current = nullptr;
+bool g_quitting = false;
 
 } // namespace
 
@@ -104,7 +121,15 @@ namespace Popup {
 
 void install(Prompter *prompter) { g_current = prompter; }
 
-Prompter &current() { return g_current ? *g_current : g_widgetPrompter; }
+Prompter &current() {
+    if (g_quitting) {
+        return g_quittingPrompter;
+    }
+    return g_current ? *g_current : g_widgetPrompter;
+}
+
+void SetQuitting() { g_quitting = true; }
+bool Quitting() { return g_quitting; }
 
 void Info(QWidget *parent, const QString &text) { current().information(parent, text); }
 bool Ask(QWidget *parent, const QString &text) { return current().question(parent, text); }

@@ -61,4 +61,8 @@ QString SaveFile(QWidget *parent, const QString &proposed = {}, const QString &f
 QString OverwriteQuestion(const QString &fileName);
 QString ChooseDirectory(QWidget *parent, const QString &dir = {});
 int Exec(QDialog *dialog);
+// Once the program is ending, nothing more is shown: every later call answers as the user
+// would who cancels (no, no file, the dialog rejected) without reaching the prompter.
+void SetQuitting();
+bool Quitting();
 } // namespace Popup

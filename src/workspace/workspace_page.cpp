@@ -33,6 +33,8 @@
 #include <atomic>
 #include <exception>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -48,6 +50,22 @@ const QString kSaveTitle = QStringLiteral("保存号码文件");
 namespace {
 // Thrown from a progress report once "取消" was clicked: unwinds the work at once.
 struct WorkCancelled {};
+
+// Why the work of an operation failed, in the user's words.
+QString FailureReason(const std::exception_ptr &error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::bad_alloc &) {
+        return QStringLiteral("内存不足");
+    } catch (const std::length_error &) {
+        return QStringLiteral("内存不足"); // a container asked for more than it can ever hold
+    } catch (const std::exception &e) {
+        const QString what = QString::fromLocal8Bit(e.what());
+        return what.isEmpty() ? QStringLiteral("未知错误") : what;
+    } catch (...) {
+        return QStringLiteral("未知错误");
+    }
+}
 } // namespace
 
 struct WorkspacePage::Work {
@@ -438,13 +456,32 @@ WorkspacePage::Outcome WorkspacePage::RunOffThread(const QString &name,
     LabMagicPage->show();
     UpdatePager();
     if (state->error) {
-        std::rethrow_exception(state->error);
+        // A failure ends this operation only: the caller takes it as stopped (the list
+        // stays as it was, no undo step), the user is told, and the program goes on.
+        const QString reason = FailureReason(state->error);
+        state->error = nullptr; // what the work held goes now
+        if (name == QLatin1String("乱序")) {
+            // The shuffle has its own word for every failure.
+            SetStatus(QStringLiteral("乱序失败: %1").arg(reason));
+            Popup::Info(ListView1, QStringLiteral("找到异常!"));
+        } else {
+            const QString text = QStringLiteral("%1失败: %2").arg(name, reason);
+            SetStatus(text);
+            Popup::Error(ListView1, text);
+        }
+        return Outcome::Cancelled;
     }
     if (state->cancelled) {
         SetStatus(QStringLiteral("已取消: %1").arg(name));
         return Outcome::Cancelled;
     }
     return Outcome::Done;
+}
+
+void WorkspacePage::CancelWork() {
+    if (m_work) {
+        m_work->cancel.store(true);
+    }
 }
 
 bool WorkspacePage::CancelRequested() const {

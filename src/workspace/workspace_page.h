@@ -99,10 +99,14 @@ private:
     // Long work runs on a worker thread while the window's event loop goes on: the
     // progress bar moves and "取消" beside it stops the work at its next progress report.
     // The caller holds the busy state, so nothing else touches the list meanwhile. On
-    // "取消" the status line says so and Cancelled comes back; what the work threw is
-    // thrown again here.
+    // "取消" the status line says so and Cancelled comes back. Work that throws (out of
+    // memory included) ends the same way, after an error box naming the operation
+    // ("排序失败: 内存不足"): Cancelled means the work did not complete, for whatever reason,
+    // and the caller leaves everything as it was.
     enum class Outcome { Done, Cancelled };
     Outcome RunOffThread(const QString &name, const std::function<void(const ProgressFn &)> &work);
+    // The program is ending: the work running now stops at its next progress report.
+    void CancelWork();
 
     // An operation that changes the number list and can be taken back: `work` runs off
     // the window's thread on a copy of the list (or on an empty list, for operations that

@@ -14,8 +14,6 @@
 
 #include <QListWidget>
 
-#include <new>
-
 void WorkspacePage::LabMagicAddClick() {
     {
         WorkspaceBusy busy(*this);
@@ -92,18 +90,12 @@ void WorkspacePage::LabMagicLuanClick() {
     CurrentPage = 0;
     SetStatus(QStringLiteral("正在打乱顺序......"));
     ShuffleRandom random(ShuffleState ? ShuffleState() : ShuffleRandom::ClockState());
-    try {
-        if (ChangeList(QStringLiteral("乱序"), [&random](NumberList &list, const ProgressFn &progress) {
-                ShuffleList(list, random, progress);
-            }) == Outcome::Cancelled) {
-            ShowListPage();
-            return;
-        }
-    } catch (const std::bad_alloc &) {
-        // The shuffle works on a copy beside the list; when that fails the list is
-        // still whole, so it is kept and shown as it was.
+    // The shuffle works on a copy beside the list; when that fails ("找到异常!") the list
+    // is still whole, so it is kept and shown as it was.
+    if (ChangeList(QStringLiteral("乱序"), [&random](NumberList &list, const ProgressFn &progress) {
+            ShuffleList(list, random, progress);
+        }) == Outcome::Cancelled) {
         ShowListPage();
-        Popup::Info(ListView1, QStringLiteral("找到异常!"));
         return;
     }
     ShowListPage();

@@ -4,11 +4,13 @@
 #include "scripted_prompter.h"
 
 #include "shell/main_context.h"
+#include "storage/location_db.h"
 #include "widgets/mouse_up_check_box.h"
 #include "workspace/frm_addition.h"
 #include "workspace/frm_generate.h"
 #include "workspace/frm_magic_add.h"
 #include "workspace/frm_remain.h"
+#include "workspace/location_analysis_action.h"
 #include "workspace/workspace_page.h"
 
 #include <QAction>
@@ -27,6 +29,7 @@
 #include <QTest>
 #include <functional>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -222,6 +225,8 @@ private Q_SLOTS:
     void cancelLeavesListAsItWas_data() { AddOperationRows(true); }
     void cancelLeavesListAsItWas();
     void cancelledSaveLeavesNoFile();
+    void failureEndsOnlyTheOperation_data();
+    void failureEndsOnlyTheOperation();
 };
 
 void TestWorkspaceUndo::undoAndRedoEachOperation() {
@@ -359,6 +364,68 @@ void TestWorkspaceUndo::cancelledSaveLeavesNoFile() {
     QVERIFY(midway);
     QCOMPARE(ws.Status(), QStringLiteral("已取消: 保存"));
     QCOMPARE(QDir(ws.dir.path()).entryList({QStringLiteral("saved*")}, QDir::Files), QStringList());
+}
+
+void TestWorkspaceUndo::failureEndsOnlyTheOperation_data() {
+    AddOperationRows(true);
+    QTest::newRow("location analysis") << -1;
+}
+
+// The work runs out of memory midway: the operation ends with an error box that names it,
+// the list and the undo history stay as they were, and the page goes on working.
+void TestWorkspaceUndo::failureEndsOnlyTheOperation() {
+    QFETCH(int, index);
+    Workspace ws;
+    ws.page->LabMagicSortClick(); // something to undo before the failing operation
+    ws.prompter.shown.clear();
+    const NumberList before = ws.page->Numbers;
+
+    bool thrown = false;
+    ws.page->ProgressObserver = [&thrown](qint64 done, qint64 total) {
+        if (!thrown && done > 0 && done < total) {
+            thrown = true;
+            throw std::bad_alloc();
+        }
+    };
+    QString name;
+    if (index >= 0) {
+        name = Operations()[index].undoName;
+        Operations()[index].run(ws);
+    } else {
+        name = QStringLiteral("归属地分析");
+        QString error;
+        const QString path = ws.dir.filePath(QStringLiteral("param.dat"));
+        QVERIFY2(LocationDatabase::WriteSqliteFile(path, {{"1380000", "北京", "北京", "中国移动"}}, &error),
+                 qPrintable(error));
+        const std::unique_ptr<LocationDatabase> database = LocationDatabase::Open(path, &error);
+        QVERIFY2(database, qPrintable(error));
+        ws.ctx.Database = database.get();
+        RunLocationAnalysis(*ws.page);
+        ws.ctx.Database = nullptr;
+        QCOMPARE(ws.page->LocationGroups.groupCount(), 0);
+        QVERIFY(ws.prompter.texts(QStringLiteral("dialog")).isEmpty()); // no result dialog
+    }
+
+    QVERIFY2(thrown, "the operation should report progress midway");
+    QVERIFY(ws.page->Numbers == before);
+    if (name == QLatin1String("乱序")) {
+        // The shuffle says it in its own words.
+        QCOMPARE(ws.prompter.texts(QStringLiteral("information")), QStringList{QStringLiteral("找到异常!")});
+        QVERIFY(ws.prompter.texts(QStringLiteral("error")).isEmpty());
+    } else {
+        QCOMPARE(ws.prompter.texts(QStringLiteral("error")), QStringList{name + QStringLiteral("失败: 内存不足")});
+        QVERIFY(ws.prompter.texts(QStringLiteral("information")).isEmpty()); // no "完成!" box
+    }
+    QVERIFY(!ws.page->Busy());
+    QVERIFY(ws.page->CancelButton->hit()->isHidden() && ws.page->ProgressBar->isHidden());
+    QCOMPARE(ws.page->History.UndoName(), QStringLiteral("排序"));
+
+    // The page goes on: the next operation runs and the sort is still taken back.
+    ws.page->ProgressObserver = nullptr;
+    ws.page->LabMagicDoubleClick();
+    QVERIFY(ws.page->Numbers.size() < before.size());
+    ws.page->Undo();
+    QVERIFY(ws.page->Numbers == before);
 }
 
 QTEST_MAIN(TestWorkspaceUndo)
