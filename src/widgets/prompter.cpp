@@ -105,7 +105,9 @@ public:
     void error(QWidget *, const QString &) override {}
     QString openFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
     QStringList openFileNames(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
-    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+    QString saveFileName(QWidget *, const QString &, const QString &, const QString &, const SaveTarget &) override {
+        return {};
+    }
     QString directory(QWidget *, const QString &) override { return {}; }
     int execDialog(QDialog *) override { return QDialog::Rejected; }
 };
