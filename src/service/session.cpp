@@ -8,7 +8,11 @@ void Session::SetBalance(qint64 value) {
 }
 
 void Session::Charge(qint64 amount) {
-    SetBalance(m_balance - amount);
+    qint64 rest = 0;
+    if (__builtin_sub_overflow(m_balance, amount, &rest)) {
+        throw Cmd::MalformedReply(QStringLiteral("余额%1扣除%2后超出范围，未扣除").arg(m_balance).arg(amount));
+    }
+    SetBalance(rest);
 }
 
 void Session::ApplyLogin(const Cmd::LoginOk &reply) {

@@ -36,7 +36,8 @@ public:
     // The service's figure (a "money" reply; also tests).
     void SetBalance(qint64 value);
     // A charge the client deducts itself ("filename", "chargeaccount"); the next balance
-    // poll brings the service's figure.
+    // poll brings the service's figure. A charge whose result would not fit in 64 bits is
+    // refused (Cmd::MalformedReply, the balance unchanged).
     void Charge(qint64 amount);
 
     // A successful login: account state, balance (shown as the service wrote it),
