@@ -287,14 +287,19 @@ void ServiceLink::DispatchMessage(const QString &text) {
 void ServiceLink::Pump() {
     QElapsedTimer slice;
     slice.start();
+    m_ctx.session.HoldTrace(); // the slice's trace lines reach the memo together
     while (!m_queue.empty()) {
         if (slice.elapsed() >= kPumpSliceMs) {
             m_pumpTimer->start();
-            return;
+            break;
         }
         const QString text = std::move(m_queue.front());
         m_queue.pop_front();
         Handle(text);
+    }
+    m_ctx.session.ReleaseTrace();
+    if (!m_queue.empty()) {
+        return;
     }
     if (m_bigMessage && m_handling.isEmpty()) {
         m_bigMessage = false;

@@ -2,6 +2,8 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QTimer>
 
 namespace Cmd {
 struct LoginOk;
@@ -49,7 +51,13 @@ public:
     void SetConnection(Link state);
 
     // A received reply or a transfer error, for the trace memo.
-    void Trace(const QString &text) { Q_EMIT traced(text); }
+    void Trace(const QString &text);
+    // While held, trace lines gather and go out together (one `traced` with the lines
+    // joined by line breaks) when released, or from the event loop, whichever comes
+    // first: a flood of replies costs the memo one append per batch, not per line, and
+    // the order of the lines stays as they were traced.
+    void HoldTrace() { ++m_traceHolds; }
+    void ReleaseTrace();
 
 Q_SIGNALS:
     // `shown` is the balance as the status line writes it after "余额：".
@@ -59,6 +67,11 @@ Q_SIGNALS:
     void traced(const QString &text);
 
 private:
+    void FlushTrace();
+
     qint64 m_balance = 0;
+    int m_traceHolds = 0;
+    QStringList m_heldTrace;
+    QTimer *m_traceFlush = nullptr;
     Link m_link = Link::Unknown;
 };

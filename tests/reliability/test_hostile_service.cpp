@@ -118,10 +118,15 @@ void TestHostileService::boxStorm() {
     const QByteArray report = child.readAllStandardOutput();
     const qsizetype at = report.indexOf("boxes=");
     QVERIFY2(at >= 0, report.constData());
-    const QList<QByteArray> figures = report.mid(at).split('\n').value(0).split(' ');
-    const int boxes = figures.value(0).mid(6).toInt();
-    const int mostOpen = figures.value(1).mid(9).toInt();
-    const QByteArray kinds = figures.value(2).mid(6);
+    QHash<QByteArray, QByteArray> figures; // "boxes=3 most-open=1 kinds=information"
+    for (const QByteArray &pair : report.mid(at).split('\n').value(0).split(' ')) {
+        const qsizetype eq = pair.indexOf('=');
+        figures.insert(pair.left(eq), pair.mid(eq + 1));
+    }
+    const int boxes = figures.value("boxes").toInt();
+    const int mostOpen = figures.value("most-open").toInt();
+    const QByteArray kinds = figures.value("kinds");
+    qInfo("child: %s, peak %lld kB", report.mid(at).split('\n').value(0).constData(), peakKb);
     QVERIFY2(boxes >= 2 && boxes <= 10, report.constData());
     QCOMPARE(mostOpen, 1);
     QCOMPARE(kinds, QByteArray("information")); // no junk balance answer became a box
@@ -143,8 +148,12 @@ void TestHostileService::boxStormChild() {
     rig.link->OpenBalanceChannel();
     bool closed = false;
     QObject::connect(rig.link->ClientSocket1, &QTcpSocket::disconnected, rig.link, [&] { closed = true; });
-    QVERIFY(QTest::qWaitFor([&] { return closed && rig.prompter.open == 0; }, 240000));
-    QTest::qWait(3 * ServiceLink::QuietMs);
+    QVERIFY(QTest::qWaitFor([&] { return closed; }, 240000));
+    // Replies that waited for a box are shown after it: done once no box opened for a while.
+    for (qsizetype seen = -1; seen != rig.prompter.shown.size() || rig.prompter.open > 0;) {
+        seen = rig.prompter.shown.size();
+        QTest::qWait(2 * rig.prompter.blockMs);
+    }
     QStringList kinds;
     for (const ScriptedPrompter::Shown &box : rig.prompter.shown) {
         if (!kinds.contains(box.kind)) {
@@ -161,7 +170,8 @@ void TestHostileService::memoFlood() {
     LoginRig rig;
     QVERIFY(rig.connected());
     QPlainTextEdit *memo = rig.frame->Memo1;
-    QTest::keyClick(rig.frame.get(), Qt::Key_M, Qt::ControlModifier); // the memo is shown
+    rig.frame->ShowPagePanels(true, false, false, false); // the extraction page, with the memo shown
+    QTest::keyClick(rig.frame.get(), Qt::Key_M, Qt::ControlModifier); // shown: it must stay fast
     QVERIFY(memo->isVisible());
     QString flood;
     for (int i = 0; i < 200000; ++i) {
