@@ -47,11 +47,11 @@ constexpr Layout kLayouts[] = {
 
 // Every reply word of the service connection; "number" has no layout of its own (any
 // fields), so nothing is ever cut after it, but it may follow a complete reply.
-constexpr const char *kWords[] = {"login",          "registry",   "forget",      "setparam",       "queryaccount",
-                                  "chargeaccount",  "createaccount", "changepassword", "querydetailbegin",
-                                  "querydetail",    "querydetailend", "zero",   "query7",         "empty",
-                                  "filename",       "filterfile", "okcnt",       "queryfirst",     "publish",
-                                  "advert",         "number",     "close"};
+constexpr const char *kWords[] = {
+    "login",         "registry",       "forget",           "setparam",    "queryaccount",   "chargeaccount",
+    "createaccount", "changepassword", "querydetailbegin", "querydetail", "querydetailend", "zero",
+    "query7",        "empty",          "filename",         "filterfile",  "okcnt",          "queryfirst",
+    "publish",       "advert",         "number",           "close"};
 
 bool IsBlank(QChar c) {
     return c.unicode() <= 32;
@@ -103,8 +103,8 @@ struct Reply {
     QStringView text;
     qsizetype start = 0;
     QStringView word;
-    int semis = 0;          // ";" between start and the scan position
-    qsizetype semi1 = -1;   // the first two and the last of them
+    int semis = 0;        // ";" between start and the scan position
+    qsizetype semi1 = -1; // the first two and the last of them
     qsizetype semi2 = -1;
     qsizetype lastSemi = -1;
 

@@ -330,8 +330,8 @@ void ServiceLink::Handle(const QString &text) {
         Q_EMIT messageHandled(text);
         return;
     }
-    const bool acts = word == QLatin1String("close") || word == QLatin1String("advert") ||
-                      word == QLatin1String("filename");
+    const bool acts =
+        word == QLatin1String("close") || word == QLatin1String("advert") || word == QLatin1String("filename");
     if (!acts && m_handling.contains(word)) {
         Wait(word, text);
         return;
@@ -395,7 +395,8 @@ void ServiceLink::RunGuarded(const QString &word, const std::function<void()> &s
         // Our own errors carry Chinese text; a library's English one is not shown.
         const QString what = QString::fromUtf8(e.what());
         const bool own = std::any_of(what.cbegin(), what.cend(), [](QChar c) { return c.unicode() > 0x7f; });
-        Popup::Error(nullptr, QStringLiteral("应答\"%1\"未能处理").arg(word) + (own ? QStringLiteral(": ") + what : QString()));
+        Popup::Error(nullptr,
+                     QStringLiteral("应答\"%1\"未能处理").arg(word) + (own ? QStringLiteral(": ") + what : QString()));
     }
 }
 

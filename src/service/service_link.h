@@ -143,11 +143,11 @@ private:
     bool m_closed = false;
     Inbox m_serviceInbox;
     Inbox m_balanceInbox;
-    std::deque<QString> m_queue;               // replies not yet dispatched, in order
-    QTimer *m_pumpTimer = nullptr;             // resumes Pump after a slice
-    QHash<QString, QStringList> m_handling;    // per word: replies whose reactions run
-    QHash<QString, QStringList> m_waiting;     // per word: replies waiting for them
-    QHash<QString, int> m_dropped;             // per word: dropped while waiting was full
-    QSet<QString> m_badBalances;               // malformed balance answers already traced
-    bool m_bigMessage = false;                 // give memory back once the queue is empty
+    std::deque<QString> m_queue;            // replies not yet dispatched, in order
+    QTimer *m_pumpTimer = nullptr;          // resumes Pump after a slice
+    QHash<QString, QStringList> m_handling; // per word: replies whose reactions run
+    QHash<QString, QStringList> m_waiting;  // per word: replies waiting for them
+    QHash<QString, int> m_dropped;          // per word: dropped while waiting was full
+    QSet<QString> m_badBalances;            // malformed balance answers already traced
+    bool m_bigMessage = false;              // give memory back once the queue is empty
 };

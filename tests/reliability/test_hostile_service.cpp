@@ -170,7 +170,7 @@ void TestHostileService::memoFlood() {
     LoginRig rig;
     QVERIFY(rig.connected());
     QPlainTextEdit *memo = rig.frame->Memo1;
-    rig.frame->ShowPagePanels(true, false, false, false); // the extraction page, with the memo shown
+    rig.frame->ShowPagePanels(true, false, false, false);             // the extraction page, with the memo shown
     QTest::keyClick(rig.frame.get(), Qt::Key_M, Qt::ControlModifier); // shown: it must stay fast
     QVERIFY(memo->isVisible());
     QString flood;
@@ -181,8 +181,7 @@ void TestHostileService::memoFlood() {
     QTRY_VERIFY_WITH_TIMEOUT(memo->document()->lastBlock().text() == QStringLiteral("okcnt;199999"), 120000);
     QVERIFY(memo->maximumBlockCount() > 0 && memo->maximumBlockCount() <= 10000);
     QCOMPARE(memo->document()->blockCount(), memo->maximumBlockCount());
-    QCOMPARE(memo->document()->firstBlock().text(),
-             QStringLiteral("okcnt;%1").arg(200000 - memo->maximumBlockCount()));
+    QCOMPARE(memo->document()->firstBlock().text(), QStringLiteral("okcnt;%1").arg(200000 - memo->maximumBlockCount()));
 }
 
 // Keep-alive answers in bursts ("####") every few milliseconds: a reply in the middle is

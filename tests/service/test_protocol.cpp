@@ -242,8 +242,8 @@ void TestProtocol::chargeThatWouldOverflow() {
     session.Charge(-1);
     session.SetBalance(100);
     session.Charge(-2147483648LL); // a negative charge the service sent: shown as it adds up
-    QCOMPARE(shown, (QStringList{"-9223372036854775803", "9223372036854775806", "9223372036854775807", "100",
-                                 "2147483748"}));
+    QCOMPARE(shown,
+             (QStringList{"-9223372036854775803", "9223372036854775806", "9223372036854775807", "100", "2147483748"}));
 }
 
 // Where one message is cut into replies. Each row gives the pieces (joined they are the
@@ -301,11 +301,15 @@ void TestProtocol::traceText_data() {
     QTest::newRow("login ok") << "login;ok;bob;s3cret;100;;12;0;138;b@qq.com;0"
                               << "login;ok;bob;******;100;;12;0;138;b@qq.com;0";
     QTest::newRow("password last, line break kept") << "login;ok;bob;s3cret\r\n"
-                                                     << "login;ok;bob;******\r\n";
-    QTest::newRow("empty password") << "login;ok;bob;;100" << "login;ok;bob;******;100";
-    QTest::newRow("leading blanks") << " login;ok;bob;pw;1" << " login;ok;bob;******;1";
-    QTest::newRow("login fail untouched") << "login;fail;密码错误" << "login;fail;密码错误";
-    QTest::newRow("other reply untouched") << "setparam;ok;bob;pw" << "setparam;ok;bob;pw";
+                                                    << "login;ok;bob;******\r\n";
+    QTest::newRow("empty password") << "login;ok;bob;;100"
+                                    << "login;ok;bob;******;100";
+    QTest::newRow("leading blanks") << " login;ok;bob;pw;1"
+                                    << " login;ok;bob;******;1";
+    QTest::newRow("login fail untouched") << "login;fail;密码错误"
+                                          << "login;fail;密码错误";
+    QTest::newRow("other reply untouched") << "setparam;ok;bob;pw"
+                                           << "setparam;ok;bob;pw";
 }
 
 void TestProtocol::traceText() {

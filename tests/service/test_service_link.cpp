@@ -204,9 +204,8 @@ void TestServiceLink::dispatch_data() {
                                                              << "echo;ok;echo;fail" << QStringList{"echo|ok|echo|fail"};
     QTest::newRow("second reply runs into the last field") << "echo;ok\necho;x"
                                                            << "echo;ok\necho;x" << QStringList{"echo|ok\necho|x"};
-    QTest::newRow("login password masked in the trace")
-        << "login;ok;bob;s3cret;10;;1;0;139;;0"
-        << "login;ok;bob;******;10;;1;0;139;;0" << QStringList{};
+    QTest::newRow("login password masked in the trace") << "login;ok;bob;s3cret;10;;1;0;139;;0"
+                                                        << "login;ok;bob;******;10;;1;0;139;;0" << QStringList{};
     QTest::newRow("keep-alive run: no trace") << "####"
                                               << "" << QStringList{};
 }
@@ -245,8 +244,7 @@ void TestServiceLink::balanceChannel_data() {
     QTest::addColumn<QString>("traced"); // a malformed answer is traced, never a box
     QTest::newRow("balance") << "money;98765" << qint64(98765) << "余额：98765" << 0 << QString();
     QTest::newRow("balance with line break") << "money;0\r\n" << qint64(0) << "余额：0" << 0 << QString();
-    QTest::newRow("beyond 32 bits") << "money;4299967296" << qint64(4299967296) << "余额：4299967296" << 0
-                                    << QString();
+    QTest::newRow("beyond 32 bits") << "money;4299967296" << qint64(4299967296) << "余额：4299967296" << 0 << QString();
     QTest::newRow("negative") << "money;-5" << qint64(-5) << "余额：-5" << 0 << QString();
     QTest::newRow("exit ends at once") << "money;exit" << qint64(7) << "余额：7" << 1 << QString();
     QTest::newRow("exit after a number") << "money;exit;1" << qint64(7) << "余额：7" << 1 << QString();
@@ -255,10 +253,10 @@ void TestServiceLink::balanceChannel_data() {
                                     << "余额应答无效(\"12x\" 不是有效的整数): money;12x";
     QTest::newRow("missing field") << "money" << qint64(7) << "余额：7" << 0
                                    << "余额应答无效(应答\"money\"缺少第1个字段): money";
-    QTest::newRow("two glued, the last shown") << "money;4671762money;4671700" << qint64(4671700)
-                                               << "余额：4671700" << 0 << QString();
-    QTest::newRow("junk glued to a balance") << "money;xmoney;300" << qint64(300) << "余额：300" << 0
-                                             << "余额应答无效(\"x\" 不是有效的整数): money;x";
+    QTest::newRow("two glued, the last shown")
+        << "money;4671762money;4671700" << qint64(4671700) << "余额：4671700" << 0 << QString();
+    QTest::newRow("junk glued to a balance")
+        << "money;xmoney;300" << qint64(300) << "余额：300" << 0 << "余额应答无效(\"x\" 不是有效的整数): money;x";
 }
 
 void TestServiceLink::balanceChannel() {
@@ -413,7 +411,8 @@ bool RunReplies(const QStringList &replies, bool balanceChannel, bool glued, QSt
     QStringList reacted;
     for (const char *word : {"okcnt", "queryaccount", "chargeaccount", "login", "forget", "filename", "empty", "zero",
                              "setparam", "querydetail", "querydetailend"}) {
-        c.link->On(QString::fromLatin1(word), [&reacted](const QStringList &f) { reacted << f.join(QLatin1Char('|')); });
+        c.link->On(QString::fromLatin1(word),
+                   [&reacted](const QStringList &f) { reacted << f.join(QLatin1Char('|')); });
     }
     c.link->Start();
     if (!service.accept() || !QTest::qWaitFor([&] { return c.link->IsConnected(); })) {
@@ -439,11 +438,11 @@ bool RunReplies(const QStringList &replies, bool balanceChannel, bool glued, QSt
         }
     }
     *reactions = int(reacted.size());
-    *outcome = QStringList{QStringLiteral("reactions: ") + reacted.join(QStringLiteral(" / ")),
-                           QStringLiteral("memo: ") + c.Memo1->toPlainText(),
-                           QStringLiteral("balance: ") + c.Label30->text(),
-                           QStringLiteral("boxes: ") + prompter.texts().join(QStringLiteral(" / ")),
-                           QStringLiteral("ends: ") + QString::number(c.ends)};
+    *outcome =
+        QStringList{QStringLiteral("reactions: ") + reacted.join(QStringLiteral(" / ")),
+                    QStringLiteral("memo: ") + c.Memo1->toPlainText(), QStringLiteral("balance: ") + c.Label30->text(),
+                    QStringLiteral("boxes: ") + prompter.texts().join(QStringLiteral(" / ")),
+                    QStringLiteral("ends: ") + QString::number(c.ends)};
     return true;
 }
 
@@ -458,8 +457,8 @@ void TestServiceLink::gluedRepliesActAsOneByOne_data() {
     QTest::newRow("money + exit") << true << QStringList{"money;5", "money;exit"} << 0;
     QTest::newRow("junk money + money") << true << QStringList{"money;x", "money;9"} << 0;
     QTest::newRow("okcnt + okcnt") << false << QStringList{"okcnt;1", "okcnt;2"} << 2;
-    QTest::newRow("queryaccount + queryaccount") << false << QStringList{"queryaccount;a*1#b*2", "queryaccount;c*3"}
-                                                 << 2;
+    QTest::newRow("queryaccount + queryaccount")
+        << false << QStringList{"queryaccount;a*1#b*2", "queryaccount;c*3"} << 2;
     QTest::newRow("chargeaccount + queryaccount")
         << false << QStringList{"chargeaccount;ok;100", "queryaccount;a*1#b*2"} << 2;
     QTest::newRow("# + login") << false << QStringList{"#", "login;fail;密码错误"} << 1;
@@ -467,8 +466,8 @@ void TestServiceLink::gluedRepliesActAsOneByOne_data() {
     QTest::newRow("okcnt + #") << false << QStringList{"okcnt;3", "#"} << 1;
     QTest::newRow("filename + empty") << false << QStringList{"filename;r.txt;10;5", "empty;"} << 2;
     QTest::newRow("forget ok + forget fail") << false << QStringList{"forget;ok", "forget;fail;没有这个用户"} << 2;
-    QTest::newRow("record + end") << false
-                                  << QStringList{"querydetail;a*b*c*1*2*2024-1-2 3:04:05", "querydetailend;"} << 2;
+    QTest::newRow("record + end") << false << QStringList{"querydetail;a*b*c*1*2*2024-1-2 3:04:05", "querydetailend;"}
+                                  << 2;
     QTest::newRow("setparam + zero") << false << QStringList{"setparam;ok", "zero;ok"} << 2;
 }
 

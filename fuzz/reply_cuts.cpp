@@ -38,14 +38,30 @@ struct Layout {
 
 // The reply table of the service connection ("number" aside: it takes any fields).
 constexpr Layout kLayouts[] = {
-    {"login", "ok", "kttittttti"}, {"login", "fail", "kt"},    {"registry", "ok", "kt"},
-    {"registry", "fail", "kt"},    {"forget", "ok", "k"},      {"forget", "fail", "kt"},
-    {"setparam", "ok", "k"},       {"queryaccount", "", "t"},  {"chargeaccount", "ok", "ki"},
-    {"createaccount", "ok", "k"},  {"createaccount", "fail", "kt"}, {"changepassword", "ok", "k"},
-    {"querydetailbegin", "", ""},  {"querydetail", "", "t"},   {"querydetailend", "", ""},
-    {"zero", "ok", "k"},           {"query7", "fail", "kt"},   {"empty", "", "t"},
-    {"filename", "", "tii"},       {"filterfile", "fail", "kt"}, {"okcnt", "", "i"},
-    {"queryfirst", "fail", "kt"},  {"publish", "ok", "k"},     {"advert", "", "tt"},
+    {"login", "ok", "kttittttti"},
+    {"login", "fail", "kt"},
+    {"registry", "ok", "kt"},
+    {"registry", "fail", "kt"},
+    {"forget", "ok", "k"},
+    {"forget", "fail", "kt"},
+    {"setparam", "ok", "k"},
+    {"queryaccount", "", "t"},
+    {"chargeaccount", "ok", "ki"},
+    {"createaccount", "ok", "k"},
+    {"createaccount", "fail", "kt"},
+    {"changepassword", "ok", "k"},
+    {"querydetailbegin", "", ""},
+    {"querydetail", "", "t"},
+    {"querydetailend", "", ""},
+    {"zero", "ok", "k"},
+    {"query7", "fail", "kt"},
+    {"empty", "", "t"},
+    {"filename", "", "tii"},
+    {"filterfile", "fail", "kt"},
+    {"okcnt", "", "i"},
+    {"queryfirst", "fail", "kt"},
+    {"publish", "ok", "k"},
+    {"advert", "", "tt"},
     {"close", "", ""},
 };
 
@@ -60,9 +76,10 @@ QString Integer(Bytes &in) {
 
 // Free text as fields carry it: any character but ";", reply words included.
 QString Text(Bytes &in) {
-    static const QStringList pieces{"a",    "Z",  "7",     " ",      "\t",   "#",    "*",    "@",    "\"",
-                                    "移动", "广州", "zero", "okcnt",  "money", "login", "close", "query", "ok",
-                                    "fail", "\r\n", "-",   "2024-1-2 3:04:05", "#b*2", "kid"};
+    static const QStringList pieces{
+        "a",    "Z",     "7",     " ",     "\t",    "#",     "*",  "@",    "\"",   "移动", "广州",
+        "zero", "okcnt", "money", "login", "close", "query", "ok", "fail", "\r\n", "-",    "2024-1-2 3:04:05",
+        "#b*2", "kid"};
     QString text;
     const int count = in.next() % 6;
     for (int i = 0; i < count; ++i) {
