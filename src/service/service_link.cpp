@@ -228,10 +228,10 @@ void ServiceLink::ReadBalanceReplies() {
     Collect(m_balanceInbox, ClientSocket2);
 }
 
-bool ServiceLink::Collect(Inbox &inbox, QTcpSocket *socket) {
+void ServiceLink::Collect(Inbox &inbox, QTcpSocket *socket) {
     const QByteArray bytes = socket->readAll();
     if (bytes.isEmpty()) {
-        return true;
+        return;
     }
     if (inbox.bytes.size() + bytes.size() > MessageLimit) {
         // No reply is this long: what came is dropped whole, and the connection starts
@@ -240,14 +240,13 @@ bool ServiceLink::Collect(Inbox &inbox, QTcpSocket *socket) {
         inbox.quiet->stop();
         m_ctx.session.Trace(QStringLiteral("应答超过%1字节，已丢弃并断开连接").arg(MessageLimit));
         socket->abort();
-        return false;
+        return;
     }
     inbox.bytes += bytes;
     const bool keepAlive = std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return c == '#'; });
     if (!keepAlive || !inbox.quiet->isActive()) {
         inbox.quiet->start();
     }
-    return true;
 }
 
 QString ServiceLink::TakeMessage(Inbox &inbox) {

@@ -121,7 +121,7 @@ private:
         QByteArray bytes;
         QTimer *quiet = nullptr;
     };
-    bool Collect(Inbox &inbox, QTcpSocket *socket);
+    void Collect(Inbox &inbox, QTcpSocket *socket);
     QString TakeMessage(Inbox &inbox);
     void ServiceQuiet();
     void BalanceQuiet();
