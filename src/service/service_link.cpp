@@ -64,8 +64,9 @@ ServiceLink::ServiceLink(MainContext &ctx, QObject *parent) : QObject(parent), m
     for (Inbox *inbox : {&m_serviceInbox, &m_balanceInbox}) {
         inbox->quiet = new QTimer(this);
         inbox->quiet->setSingleShot(true);
-        inbox->quiet->setInterval(QuietMs);
     }
+    m_serviceInbox.quiet->setInterval(QuietMs);
+    m_balanceInbox.quiet->setInterval(BalanceQuietMs);
     connect(m_serviceInbox.quiet, &QTimer::timeout, this, &ServiceLink::ServiceQuiet);
     connect(m_balanceInbox.quiet, &QTimer::timeout, this, &ServiceLink::BalanceQuiet);
     m_pumpTimer = new QTimer(this);
@@ -186,6 +187,7 @@ void ServiceLink::ServiceConnected() {
 }
 
 void ServiceLink::ServiceDisconnected() {
+    ServiceQuiet(); // a closed connection says nothing more: what came is the message
     m_ctx.session.SetConnection(Session::Link::Disconnected);
 }
 

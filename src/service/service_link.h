@@ -99,6 +99,9 @@ public:
     // reply. Keep-alive answers ("#" alone in a read) do not count as talk: a flood of
     // them cannot hold a message back.
     static constexpr int QuietMs = 100;
+    // The same on the balance channel: its answers are a few bytes each, polled every
+    // 500 ms, and must not run into each other when the poll is quicker.
+    static constexpr int BalanceQuietMs = 30;
     // The longest message taken (a sub-account list of a large agent is a few MB).
     static constexpr qsizetype MessageLimit = qsizetype(16) * 1024 * 1024;
     // Replies of one word that may wait while a reaction of that word is running.
