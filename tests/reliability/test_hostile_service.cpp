@@ -69,7 +69,7 @@ private Q_SLOTS:
 // answers on the balance channel, then box replies of distinct texts each on its own, to a
 // client in a child process (the rig below, its boxes held open a while as a user does).
 // The child lives to the end, never has two boxes open at once, shows a handful, and its
-// memory stays far below 2 GB.
+// memory stays below 1 GB (2 GB is where a storm used to take it).
 void TestHostileService::boxStorm() {
     HostileEnd service;
     HostileEnd balance;
@@ -130,7 +130,7 @@ void TestHostileService::boxStorm() {
     QVERIFY2(boxes >= 2 && boxes <= 10, report.constData());
     QCOMPARE(mostOpen, 1);
     QCOMPARE(kinds, QByteArray("information")); // no junk balance answer became a box
-    QVERIFY2(peakKb > 0 && peakKb < 2 * 1024 * 1024, qPrintable(QString::number(peakKb)));
+    QVERIFY2(peakKb > 0 && peakKb < 1024 * 1024, qPrintable(QString::number(peakKb))); // about 130 MB seen
 }
 
 // The client side of boxStorm, run in the child process only.
