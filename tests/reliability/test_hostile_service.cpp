@@ -69,7 +69,7 @@ private Q_SLOTS:
 // answers on the balance channel, then box replies of distinct texts each on its own, to a
 // client in a child process (the rig below, its boxes held open a while as a user does).
 // The child lives to the end, never has two boxes open at once, shows a handful, and its
-// memory stays below 1 GB (2 GB is where a storm used to take it).
+// memory stays below 1 GB.
 void TestHostileService::boxStorm() {
     HostileEnd service;
     HostileEnd balance;
