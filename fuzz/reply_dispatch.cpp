@@ -96,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     QTcpSocket *socket = which == 0 ? program->link->ClientSocket1 : program->link->ClientSocket2;
     program->Attach(socket, which);
 
-    // One write of the service is one message: it arrives in one read notification.
+    // One input is one message: written at once, collected, then ended at once (as a
+    // quiet connection ends it) instead of after the link's quiet time.
     const uint8_t *p = data + 1;
     size_t left = size - 1;
     while (left > 0) {
@@ -108,6 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         left -= static_cast<size_t>(n);
     }
     socket->waitForReadyRead(1000);
+    QCoreApplication::processEvents();
+    program->link->EndMessages();
     QCoreApplication::processEvents();
     program->Drain();
     return 0;

@@ -122,6 +122,30 @@ QStringList SplitReply(const QString &text) {
     return SplitText(text, QStringLiteral(";"));
 }
 
+QString TraceText(const QString &text) {
+    const QStringList fields = SplitReply(text);
+    if (fields.size() < 4 || fields.at(0) != QLatin1String("login") || fields.at(1) != QLatin1String("ok")) {
+        return text;
+    }
+    // Field 3 lies between the third and the fourth ";" of the text as received (trimming
+    // the ends moves no ";").
+    qsizetype from = -1;
+    for (int i = 0; i < 3; ++i) {
+        from = text.indexOf(QLatin1Char(';'), from + 1);
+    }
+    qsizetype to = text.indexOf(QLatin1Char(';'), from + 1);
+    if (to < 0) {
+        // The password is the last field: it ends where the trimmed text ends.
+        to = text.size();
+        while (to > from + 1 && text.at(to - 1).unicode() <= 32) {
+            --to;
+        }
+    }
+    QString shown = text;
+    shown.replace(from + 1, to - from - 1, QStringLiteral("******"));
+    return shown;
+}
+
 QString Field(const QStringList &fields, int index) {
     if (index < 0 || index >= fields.size()) {
         const QString word = fields.isEmpty() ? QString() : fields.first();
@@ -130,17 +154,32 @@ QString Field(const QStringList &fields, int index) {
     return fields.at(index);
 }
 
-qint32 ToInt(const QString &text) {
+QString NotAnInteger(const QString &text) {
+    return QStringLiteral("\"%1\" 不是有效的整数").arg(text);
+}
+
+qint64 ToInt64(const QString &text) {
     qint64 value = 0;
-    if (!ParseStrictInt(text, &value) || value < std::numeric_limits<qint32>::min() ||
-        value > std::numeric_limits<qint32>::max()) {
-        throw MalformedReply(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    if (!ParseStrictInt(text, &value)) {
+        throw MalformedReply(NotAnInteger(text));
+    }
+    return value;
+}
+
+qint32 ToInt(const QString &text) {
+    const qint64 value = ToInt64(text);
+    if (value < std::numeric_limits<qint32>::min() || value > std::numeric_limits<qint32>::max()) {
+        throw MalformedReply(NotAnInteger(text));
     }
     return static_cast<qint32>(value);
 }
 
 qint32 IntField(const QStringList &fields, int index) {
     return ToInt(Field(fields, index));
+}
+
+qint64 Int64Field(const QStringList &fields, int index) {
+    return ToInt64(Field(fields, index));
 }
 
 QStringList SplitDelimited(const QString &text, QChar delimiter) {
@@ -231,7 +270,7 @@ LoginOk ParseLoginOk(const QStringList &fields) {
     LoginOk reply;
     reply.userName = Field(fields, 2);
     reply.password = Field(fields, 3);
-    reply.balance = IntField(fields, 4);
+    reply.balance = Int64Field(fields, 4);
     reply.balanceText = Field(fields, 4);
     reply.contribution = Field(fields, 6);
     reply.adminFlag = Field(fields, 7);

@@ -62,6 +62,10 @@ QString Money(const QString &user, const QString &password);
 // every ";" (pieces untrimmed, the last one kept even when empty).
 QStringList SplitReply(const QString &text);
 
+// A reply as the trace memo shows it: as received, except that the password of a
+// "login;ok" reply (field 3) reads "******".
+QString TraceText(const QString &text);
+
 // Thrown by the field readers below when a reply lacks a field or holds a non-integer
 // where a number belongs; the dispatcher reports it and ends that reaction only.
 class MalformedReply : public std::exception {
@@ -77,11 +81,16 @@ private:
 
 // Field `index` of a reply; throws MalformedReply when the reply is shorter.
 QString Field(const QStringList &fields, int index);
-// Field `index` as a 32-bit signed decimal integer; throws MalformedReply when missing,
-// not a decimal integer or out of range.
+// Field `index` as a 32-bit signed decimal integer (amounts, counts); throws
+// MalformedReply when missing, not a decimal integer or out of range.
 qint32 IntField(const QStringList &fields, int index);
 // The same rule for a text that is not a reply field (an item of a record).
 qint32 ToInt(const QString &text);
+// Balances: the same rule with the 64-bit range.
+qint64 Int64Field(const QStringList &fields, int index);
+qint64 ToInt64(const QString &text);
+// The message of a value that is no integer in range: "x" 不是有效的整数.
+QString NotAnInteger(const QString &text);
 
 // Delimited text, the reading the service's list fields are made for: an item also ends
 // at a blank or a control character, blanks before an item are skipped, an item that
@@ -108,7 +117,7 @@ QStringList SplitDetailRecord(const QString &field);
 struct LoginOk {
     QString userName;     // field 2
     QString password;     // 3
-    qint32 balance = 0;   // 4
+    qint64 balance = 0;   // 4
     QString balanceText;  // 4 as the service wrote it: the status line shows it so
     QString contribution; // 6
     QString adminFlag;    // 7: "1" for an advert administrator
@@ -117,7 +126,7 @@ struct LoginOk {
     bool resultPending = false; // 10 is "1"
 };
 // Fields 2 to 10 of a "login" reply whose field 1 is "ok"; throws MalformedReply when one
-// is missing or the balance is no 32-bit decimal integer, before anything takes effect.
+// is missing or the balance is no 64-bit decimal integer, before anything takes effect.
 LoginOk ParseLoginOk(const QStringList &fields);
 
 struct EmailParts {

@@ -2,12 +2,15 @@
 
 #include "shell/main_context.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <deque>
 #include <functional>
 
 class QTcpSocket;
@@ -16,10 +19,17 @@ class QTimer;
 // The two connections to the service: the service connection (commands and their
 // replies) and the balance channel (the balance poll). It shows nothing itself: the
 // session carries the connection state, the balance and the trace of replies, and the
-// frame is asked through the signals below. Owns the reply dispatcher: every
-// read notification is one message, split at ";" and handed by its first field to the
-// reactions registered with On(). Also reacts itself to the replies that belong to the
-// connection: the version check ("advert"), "close" and the balance channel's "money".
+// frame is asked through the signals below. Owns the reply dispatcher: the bytes of a
+// connection are one message once the connection has been quiet for QuietMs; the message
+// is cut into its replies (Cmd::ReplyCuts), each split at ";" and handed by its first
+// field to the reactions registered with On(). Also reacts itself to the replies that
+// belong to the connection: the version check ("advert"), "close" and the balance
+// channel's "money".
+//
+// Bounds a hostile service cannot push past: a message longer than MessageLimit is
+// dropped and the connection reset; while a reaction of a reply word is running (inside
+// a box or dialog) further replies of that word wait, identical ones are coalesced and at
+// most WaitLimit wait; a malformed balance answer is traced, never shown in a box.
 class ServiceLink : public QObject {
     Q_OBJECT
 public:
@@ -70,15 +80,32 @@ public:
     void ServiceConnected();                  // ClientSocket1 connected: "advert," and keep-alives
     void ServiceDisconnected();               // ClientSocket1 closed: status line, reconnect later
     void ServiceSocketError(int socketError); // ClientSocket1 failed: status line, reconnect later
-    void ReadServiceReplies();                // ClientSocket1 data: one message per read
-    void ReadBalanceReplies();                // ClientSocket2 data: one message per read
+    void ReadServiceReplies();                // ClientSocket1 data: collected until quiet
+    void ReadBalanceReplies();                // ClientSocket2 data: collected until quiet
     void ReconnectTick();                     // Timer2: reopen what is closed
     void KeepAliveTick();                     // Timer3: "#" on the service connection
 
-    // Hands one message of the service connection to the dispatcher, as a read does.
+    // Hands one message of the service connection to the dispatcher, as a quiet
+    // connection does: cut into replies, each dispatched (or left waiting) in order.
     void DispatchMessage(const QString &text);
     // The same for the balance channel.
     void DispatchBalanceMessage(const QString &text);
+    // Ends the messages being collected on both connections now, as if both had gone
+    // quiet (a harness that drives the sockets itself uses it).
+    void EndMessages();
+
+    // A connection quiet this long ends a message: within the tenth of a second that
+    // still feels instant, and twice the 50 ms a slow line was seen to pause inside one
+    // reply. Keep-alive answers ("#" alone in a read) do not count as talk: a flood of
+    // them cannot hold a message back.
+    static constexpr int QuietMs = 100;
+    // The same on the balance channel: its answers are a few bytes each, polled every
+    // 500 ms, and must not run into each other when the poll is quicker.
+    static constexpr int BalanceQuietMs = 30;
+    // The longest message taken (a sub-account list of a large agent is a few MB).
+    static constexpr qsizetype MessageLimit = qsizetype(16) * 1024 * 1024;
+    // Replies of one word that may wait while a reaction of that word is running.
+    static constexpr int WaitLimit = 4;
 
 Q_SIGNALS:
     // The version check found nothing to update.
@@ -86,18 +113,44 @@ Q_SIGNALS:
     // The service ends the program ("close", or an update it demands): the main window
     // hides and closes.
     void closeRequested();
-    // A message has been dispatched: every reaction to it has returned.
+    // A reply has been dispatched: every reaction to it has returned. A reply coalesced
+    // with one waiting or running, or dropped, is not reported.
     void messageHandled(const QString &text);
     void balanceMessageHandled(const QString &text);
 
 private:
+    // Bytes of one connection that are not yet a message.
+    struct Inbox {
+        QByteArray bytes;
+        QTimer *quiet = nullptr;
+    };
+    void Collect(Inbox &inbox, QTcpSocket *socket);
+    QString TakeMessage(Inbox &inbox);
+    void ServiceQuiet();
+    void BalanceQuiet();
+    // Dispatches queued replies for a slice of time, then lets the window breathe.
+    void Pump();
+    void Handle(const QString &text);
+    void Wait(const QString &word, const QString &text);
+    void ReleaseWaiting(const QString &word);
+    void TraceMalformedBalance(const QString &text, const QString &reason);
+
     void ConnectServiceSocket();
     void AdvertReply(const QStringList &fields);
     void CloseReply(const QStringList &fields);
     void MoneyReply(const QStringList &fields);
-    void RunGuarded(const std::function<void()> &step);
+    void RunGuarded(const QString &word, const std::function<void()> &step);
 
     MainContext &m_ctx;
     QHash<QString, QList<Reaction>> m_reactions;
     bool m_closed = false;
+    Inbox m_serviceInbox;
+    Inbox m_balanceInbox;
+    std::deque<QString> m_queue;            // replies not yet dispatched, in order
+    QTimer *m_pumpTimer = nullptr;          // resumes Pump after a slice
+    QHash<QString, QStringList> m_handling; // per word: replies whose reactions run
+    QHash<QString, QStringList> m_waiting;  // per word: replies waiting for them
+    QHash<QString, int> m_dropped;          // per word: dropped while waiting was full
+    QSet<QString> m_badBalances;            // malformed balance answers already traced
+    bool m_bigMessage = false;              // give memory back once the queue is empty
 };

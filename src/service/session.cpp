@@ -8,7 +8,11 @@ void Session::SetBalance(qint64 value) {
 }
 
 void Session::Charge(qint64 amount) {
-    SetBalance(m_balance - amount);
+    qint64 rest = 0;
+    if (__builtin_sub_overflow(m_balance, amount, &rest)) {
+        throw Cmd::MalformedReply(QStringLiteral("余额%1扣除%2后超出范围，未扣除").arg(m_balance).arg(amount));
+    }
+    SetBalance(rest);
 }
 
 void Session::ApplyLogin(const Cmd::LoginOk &reply) {
@@ -23,6 +27,39 @@ void Session::ApplyLogin(const Cmd::LoginOk &reply) {
     LoggedIn = true;
     SetConnection(Link::LoggedIn);
     Q_EMIT loginChanged();
+}
+
+void Session::Trace(const QString &text) {
+    if (m_traceHolds == 0) {
+        Q_EMIT traced(text);
+        return;
+    }
+    m_heldTrace.append(text);
+    if (!m_traceFlush) {
+        m_traceFlush = new QTimer(this);
+        m_traceFlush->setSingleShot(true);
+        m_traceFlush->setInterval(0);
+        connect(m_traceFlush, &QTimer::timeout, this, &Session::FlushTrace);
+    }
+    if (!m_traceFlush->isActive()) {
+        m_traceFlush->start(); // a box that opens meanwhile still shows the lines so far
+    }
+}
+
+void Session::ReleaseTrace() {
+    if (m_traceHolds > 0) {
+        --m_traceHolds;
+    }
+    FlushTrace();
+}
+
+void Session::FlushTrace() {
+    if (m_heldTrace.isEmpty()) {
+        return;
+    }
+    const QString lines = m_heldTrace.join(QLatin1Char('\n'));
+    m_heldTrace.clear();
+    Q_EMIT traced(lines);
 }
 
 void Session::SetConnection(Link state) {

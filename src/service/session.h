@@ -2,6 +2,8 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QTimer>
 
 namespace Cmd {
 struct LoginOk;
@@ -36,7 +38,8 @@ public:
     // The service's figure (a "money" reply; also tests).
     void SetBalance(qint64 value);
     // A charge the client deducts itself ("filename", "chargeaccount"); the next balance
-    // poll brings the service's figure.
+    // poll brings the service's figure. A charge whose result would not fit in 64 bits is
+    // refused (Cmd::MalformedReply, the balance unchanged).
     void Charge(qint64 amount);
 
     // A successful login: account state, balance (shown as the service wrote it),
@@ -48,7 +51,13 @@ public:
     void SetConnection(Link state);
 
     // A received reply or a transfer error, for the trace memo.
-    void Trace(const QString &text) { Q_EMIT traced(text); }
+    void Trace(const QString &text);
+    // While held, trace lines gather and go out together (one `traced` with the lines
+    // joined by line breaks) when released, or from the event loop, whichever comes
+    // first: a flood of replies costs the memo one append per batch, not per line, and
+    // the order of the lines stays as they were traced.
+    void HoldTrace() { ++m_traceHolds; }
+    void ReleaseTrace();
 
 Q_SIGNALS:
     // `shown` is the balance as the status line writes it after "余额：".
@@ -58,6 +67,11 @@ Q_SIGNALS:
     void traced(const QString &text);
 
 private:
+    void FlushTrace();
+
     qint64 m_balance = 0;
+    int m_traceHolds = 0;
+    QStringList m_heldTrace;
+    QTimer *m_traceFlush = nullptr;
     Link m_link = Link::Unknown;
 };

@@ -235,6 +235,7 @@ void TFrmMain::BuildMainArea() {
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setGeometry(8, 220, 765, 200);
     Memo1->setReadOnly(true);
+    Memo1->setMaximumBlockCount(5000); // the trace keeps its latest lines: a flood cannot grow it
     Memo1->hide();
     LabBackground = MakeLabel(Panel4, QStringLiteral("LabBackground"), QString(), whole);
     LabBackground->installEventFilter(this);

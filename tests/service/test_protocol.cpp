@@ -1,6 +1,10 @@
 #include "service/protocol.h"
+#include "service/reply_framing.h"
+#include "service/session.h"
 
 #include <QtTest>
+
+#include <limits>
 
 #include <functional>
 
@@ -19,6 +23,13 @@ private Q_SLOTS:
     void detailRecord();
     void fieldReaders_data();
     void fieldReaders();
+    void balanceReaders_data();
+    void balanceReaders();
+    void chargeThatWouldOverflow();
+    void replyCuts_data();
+    void replyCuts();
+    void traceText_data();
+    void traceText();
 };
 
 void TestProtocol::commands_data() {
@@ -155,14 +166,16 @@ void TestProtocol::fieldReaders_data() {
     QTest::addColumn<int>("index");
     QTest::addColumn<bool>("valid");
     QTest::addColumn<int>("value");
-    QTest::newRow("integer") << "money;1234" << 1 << true << 1234;
-    QTest::newRow("negative") << "money;-5" << 1 << true << -5;
-    QTest::newRow("missing field") << "money" << 1 << false << 0;
-    QTest::newRow("letters") << "money;12a" << 1 << false << 0;
-    QTest::newRow("empty") << "chargeaccount;ok;" << 2 << false << 0;
-    QTest::newRow("blank inside") << "money; 12" << 1 << false << 0;
-    QTest::newRow("beyond 32 bits") << "money;2147483648" << 1 << false << 0;
-    QTest::newRow("largest") << "money;2147483647" << 1 << true << 2147483647;
+    QTest::addColumn<QString>("error"); // the report of a malformed value: Chinese, never English
+    QTest::newRow("integer") << "money;1234" << 1 << true << 1234 << QString();
+    QTest::newRow("negative") << "money;-5" << 1 << true << -5 << QString();
+    QTest::newRow("missing field") << "money" << 1 << false << 0 << QStringLiteral("应答\"money\"缺少第1个字段");
+    QTest::newRow("letters") << "money;12a" << 1 << false << 0 << QStringLiteral("\"12a\" 不是有效的整数");
+    QTest::newRow("empty") << "chargeaccount;ok;" << 2 << false << 0 << QStringLiteral("\"\" 不是有效的整数");
+    QTest::newRow("blank inside") << "money; 12" << 1 << false << 0 << QStringLiteral("\" 12\" 不是有效的整数");
+    QTest::newRow("beyond 32 bits") << "money;2147483648" << 1 << false << 0
+                                    << QStringLiteral("\"2147483648\" 不是有效的整数");
+    QTest::newRow("largest") << "money;2147483647" << 1 << true << 2147483647 << QString();
 }
 
 void TestProtocol::fieldReaders() {
@@ -170,12 +183,139 @@ void TestProtocol::fieldReaders() {
     QFETCH(int, index);
     QFETCH(bool, valid);
     QFETCH(int, value);
+    QFETCH(QString, error);
     const QStringList fields = Cmd::SplitReply(text);
     if (valid) {
         QCOMPARE(Cmd::IntField(fields, index), value);
     } else {
         QVERIFY_THROWS_EXCEPTION(Cmd::MalformedReply, Cmd::IntField(fields, index));
+        try {
+            Cmd::IntField(fields, index);
+        } catch (const Cmd::MalformedReply &e) {
+            QCOMPARE(e.message(), error);
+        }
     }
+}
+
+// Balances are read in 64 bits: what the service sends is what the status line shows.
+void TestProtocol::balanceReaders_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<qint64>("value");
+    QTest::newRow("beyond 32 bits") << "money;4299967296" << true << qint64(4299967296);
+    QTest::newRow("negative") << "money;-2147483649" << true << qint64(-2147483649);
+    QTest::newRow("largest") << "money;9223372036854775807" << true << std::numeric_limits<qint64>::max();
+    QTest::newRow("smallest") << "money;-9223372036854775808" << true << std::numeric_limits<qint64>::min();
+    QTest::newRow("beyond 64 bits") << "money;9223372036854775808" << false << qint64(0);
+    QTest::newRow("letters") << "money;x" << false << qint64(0);
+}
+
+void TestProtocol::balanceReaders() {
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(qint64, value);
+    const QStringList fields = Cmd::SplitReply(text);
+    if (valid) {
+        QCOMPARE(Cmd::Int64Field(fields, 1), value);
+    } else {
+        QVERIFY_THROWS_EXCEPTION(Cmd::MalformedReply, Cmd::Int64Field(fields, 1));
+    }
+    // The login reply's balance follows the same rule.
+    const QStringList login = Cmd::SplitReply(QStringLiteral("login;ok;bob;pw;%1;;0;0;139;;0").arg(fields.value(1)));
+    if (valid) {
+        QCOMPARE(Cmd::ParseLoginOk(login).balance, value);
+    } else {
+        QVERIFY_THROWS_EXCEPTION(Cmd::MalformedReply, Cmd::ParseLoginOk(login));
+    }
+}
+
+// A charge whose result leaves the 64-bit range is refused and leaves the balance alone.
+void TestProtocol::chargeThatWouldOverflow() {
+    Session session;
+    QStringList shown;
+    QObject::connect(&session, &Session::balanceChanged, &session, [&](const QString &s) { shown << s; });
+    session.SetBalance(std::numeric_limits<qint64>::min() + 5);
+    QVERIFY_THROWS_EXCEPTION(Cmd::MalformedReply, session.Charge(6));
+    QCOMPARE(session.Balance(), std::numeric_limits<qint64>::min() + 5);
+    session.SetBalance(std::numeric_limits<qint64>::max() - 1);
+    QVERIFY_THROWS_EXCEPTION(Cmd::MalformedReply, session.Charge(-2));
+    session.Charge(-1);
+    session.SetBalance(100);
+    session.Charge(-2147483648LL); // a negative charge the service sent: shown as it adds up
+    QCOMPARE(shown,
+             (QStringList{"-9223372036854775803", "9223372036854775806", "9223372036854775807", "100", "2147483748"}));
+}
+
+// Where one message is cut into replies. Each row gives the pieces (joined they are the
+// message, checked for every row).
+void TestProtocol::replyCuts_data() {
+    QTest::addColumn<bool>("balance");
+    QTest::addColumn<QStringList>("pieces");
+    auto service = [](const char *name, const QStringList &pieces) { QTest::newRow(name) << false << pieces; };
+    auto balance = [](const char *name, const QStringList &pieces) { QTest::newRow(name) << true << pieces; };
+    balance("money + money", {"money;4671762", "money;4671700"});
+    balance("balance then exit", {"money;5\r\n", "money;exit"});
+    balance("junk between balances", {"money;x", "money;", "money;7"});
+    balance("exit with a further field stays one", {"money;exit;1"});
+    service("okcnt + okcnt", {"okcnt;1", "okcnt;2"});
+    service("chargeaccount + queryaccount", {"chargeaccount;ok;100", "queryaccount;a*1#b*2"});
+    service("queryaccount + queryaccount", {"queryaccount;a*1#b*2#", "queryaccount;c*3"});
+    service("filename + empty", {"filename;x.txt;10;5", "empty;"});
+    service("forget ok + forget fail", {"forget;ok", "forget;fail;没有这个用户"});
+    service("message ending in a reply word", {"login;fail;bad zero", "zero;ok"});
+    service("begin, record, end", {"querydetailbegin;", "querydetail;a*b*c*1*2*2024-1-2 3:04:05", "querydetailend;"});
+    service("line ends stay with their reply", {"okcnt;5\r\n", "okcnt;6\r\n"});
+    service("login + close", {"login;ok;bob;pw;100;;12;0;138;b@qq.com;0", "close;"});
+    service("complete reply + number", {"okcnt;5", "number;1;2"});
+    service("four keep-alive answers are one run", {"####"});
+    service("keep-alive + reply", {"#", "login;fail;x"});
+    service("keep-alives around a number", {"##", "okcnt;5", "#"});
+    service("keep-alive after a fixed word", {"zero;ok", "#", "setparam;ok"});
+    service("keep-alive after a reply without fields", {"close;", "#"});
+    service("keep-alive after a bare word", {"querydetailend", "#"});
+    // Not cut: the boundary is not known.
+    service("# after a list is part of it", {"queryaccount;a*1#"});
+    service("# after a message is part of it", {"empty;x#"});
+    service("unknown word", {"echo;ok;echo;fail"});
+    service("number takes everything", {"number;1;2okcnt;5"});
+    service("reply word inside a shorter reply", {"filename;zero;10;5"});
+    service("other letter case", {"okcnt;1Okcnt;2"});
+    service("variant not in the table", {"zero;failzero;ok"});
+    service("more fields, no word", {"advert;1;;extra"});
+    service("word without ';'", {"okcnt;5close"});
+}
+
+void TestProtocol::replyCuts() {
+    QFETCH(bool, balance);
+    QFETCH(QStringList, pieces);
+    const QString message = pieces.join(QString());
+    const QStringList cut =
+        Cmd::SplitMessage(message, balance ? Cmd::ReplyChannel::Balance : Cmd::ReplyChannel::Service);
+    QCOMPARE(cut, pieces);
+    QCOMPARE(cut.join(QString()), message);
+}
+
+void TestProtocol::traceText_data() {
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("login ok") << "login;ok;bob;s3cret;100;;12;0;138;b@qq.com;0"
+                              << "login;ok;bob;******;100;;12;0;138;b@qq.com;0";
+    QTest::newRow("password last, line break kept") << "login;ok;bob;s3cret\r\n"
+                                                    << "login;ok;bob;******\r\n";
+    QTest::newRow("empty password") << "login;ok;bob;;100"
+                                    << "login;ok;bob;******;100";
+    QTest::newRow("leading blanks") << " login;ok;bob;pw;1"
+                                    << " login;ok;bob;******;1";
+    QTest::newRow("login fail untouched") << "login;fail;密码错误"
+                                          << "login;fail;密码错误";
+    QTest::newRow("other reply untouched") << "setparam;ok;bob;pw"
+                                           << "setparam;ok;bob;pw";
+}
+
+void TestProtocol::traceText() {
+    QFETCH(QString, reply);
+    QFETCH(QString, shown);
+    QCOMPARE(Cmd::TraceText(reply), shown);
 }
 
 QTEST_GUILESS_MAIN(TestProtocol)

@@ -31,7 +31,9 @@ struct Client {
     ServiceLink *link = nullptr;
     int ends = 0;
 
-    Client(quint16 servicePort, quint16 balancePort = 0) {
+    // `pages`: the service subsystem as the program installs it; without, the bare link
+    // (only the reactions a test registers, no account page to fill).
+    Client(quint16 servicePort, quint16 balancePort = 0, bool pages = true) {
         SetSkinFolder(QStringLiteral(ND_SKIN_DIR));
         frame = std::make_unique<TFrmMain>();
         frame->Timer1->stop(); // the clock's balance poll would mix into what the tests count
@@ -43,7 +45,7 @@ struct Client {
         Memo1 = frame->Memo1;
         context->ServicePort = servicePort;
         context->BalancePort = balancePort;
-        link = InstallService(*frame).link;
+        link = pages ? InstallService(*frame).link : new ServiceLink(*context, frame.get());
         link->Timer2->setInterval(30);
         link->EndProgram = [this] { ++ends; };
         frame->show();
@@ -109,6 +111,11 @@ private Q_SLOTS:
     void updateDemandStartsUpdaterAndEnds();
     void malformedRepliesAreReported();
     void sendWhileDownIsDropped();
+    void gluedRepliesActAsOneByOne_data();
+    void gluedRepliesActAsOneByOne();
+    void longReplyOverManyReads_data();
+    void longReplyOverManyReads();
+    void repliesOfARunningReactionWait();
 };
 
 void TestServiceLink::connectSendsVersionThenKeepAlive() {
@@ -197,6 +204,10 @@ void TestServiceLink::dispatch_data() {
                                                              << "echo;ok;echo;fail" << QStringList{"echo|ok|echo|fail"};
     QTest::newRow("second reply runs into the last field") << "echo;ok\necho;x"
                                                            << "echo;ok\necho;x" << QStringList{"echo|ok\necho|x"};
+    QTest::newRow("login password masked in the trace") << "login;ok;bob;s3cret;10;;1;0;139;;0"
+                                                        << "login;ok;bob;******;10;;1;0;139;;0" << QStringList{};
+    QTest::newRow("keep-alive run: no trace") << "####"
+                                              << "" << QStringList{};
 }
 
 void TestServiceLink::dispatch() {
@@ -230,14 +241,22 @@ void TestServiceLink::balanceChannel_data() {
     QTest::addColumn<qint64>("balance");
     QTest::addColumn<QString>("label");
     QTest::addColumn<int>("ends");
-    QTest::addColumn<bool>("error");
-    QTest::newRow("balance") << "money;98765" << qint64(98765) << "余额：98765" << 0 << false;
-    QTest::newRow("balance with line break") << "money;0\r\n" << qint64(0) << "余额：0" << 0 << false;
-    QTest::newRow("exit ends at once") << "money;exit" << qint64(7) << "余额：7" << 1 << false;
-    QTest::newRow("exit after a number") << "money;exit;1" << qint64(7) << "余额：7" << 1 << false;
-    QTest::newRow("other word ignored") << "Money;exit" << qint64(7) << "余额：7" << 0 << false;
-    QTest::newRow("not an integer") << "money;12x" << qint64(7) << "余额：7" << 0 << true;
-    QTest::newRow("missing field") << "money" << qint64(7) << "余额：7" << 0 << true;
+    QTest::addColumn<QString>("traced"); // a malformed answer is traced, never a box
+    QTest::newRow("balance") << "money;98765" << qint64(98765) << "余额：98765" << 0 << QString();
+    QTest::newRow("balance with line break") << "money;0\r\n" << qint64(0) << "余额：0" << 0 << QString();
+    QTest::newRow("beyond 32 bits") << "money;4299967296" << qint64(4299967296) << "余额：4299967296" << 0 << QString();
+    QTest::newRow("negative") << "money;-5" << qint64(-5) << "余额：-5" << 0 << QString();
+    QTest::newRow("exit ends at once") << "money;exit" << qint64(7) << "余额：7" << 1 << QString();
+    QTest::newRow("exit after a number") << "money;exit;1" << qint64(7) << "余额：7" << 1 << QString();
+    QTest::newRow("other word ignored") << "Money;exit" << qint64(7) << "余额：7" << 0 << QString();
+    QTest::newRow("not an integer") << "money;12x" << qint64(7) << "余额：7" << 0
+                                    << "余额应答无效(\"12x\" 不是有效的整数): money;12x";
+    QTest::newRow("missing field") << "money" << qint64(7) << "余额：7" << 0
+                                   << "余额应答无效(应答\"money\"缺少第1个字段): money";
+    QTest::newRow("two glued, the last shown")
+        << "money;4671762money;4671700" << qint64(4671700) << "余额：4671700" << 0 << QString();
+    QTest::newRow("junk glued to a balance")
+        << "money;xmoney;300" << qint64(300) << "余额：300" << 0 << "余额应答无效(\"x\" 不是有效的整数): money;x";
 }
 
 void TestServiceLink::balanceChannel() {
@@ -245,7 +264,7 @@ void TestServiceLink::balanceChannel() {
     QFETCH(qint64, balance);
     QFETCH(QString, label);
     QFETCH(int, ends);
-    QFETCH(bool, error);
+    QFETCH(QString, traced);
     ScriptedPrompter prompter;
     Peer service;
     Peer balanceService;
@@ -269,17 +288,26 @@ void TestServiceLink::balanceChannel() {
     QCOMPARE(c.ctx().session.Balance(), balance);
     QCOMPARE(c.Label30->text(), label);
     QCOMPARE(c.ends, ends);
-    QCOMPARE(prompter.texts(QStringLiteral("error")).size(), error ? 1 : 0);
-    QVERIFY(c.Memo1->toPlainText().isEmpty());
+    QVERIFY(prompter.shown.isEmpty());
+    QCOMPARE(c.Memo1->toPlainText(), traced);
+    // The same junk again is not traced again.
+    if (!traced.isEmpty()) {
+        QVERIFY(deliver(balanceService, *c.link, reply, true));
+        QCOMPARE(c.Memo1->toPlainText(), traced);
+    }
 }
 
-// The balance channel's own error box (a malformed "money" reply) is open: the next replies
-// are handled inside it, each on its own, and "money;exit" ends the program at once.
+// A box of the service connection is open: balance answers are handled inside it, each on
+// its own, and "money;exit" ends the program at once.
 void TestServiceLink::balanceRepliesWhileItsBoxIsOpen() {
     ScriptedPrompter prompter;
     Peer service;
     Peer balanceService;
     Client c(service.port(), balanceService.port());
+    c.link->On(QStringLiteral("echo"), [](const QStringList &f) { Popup::Info(nullptr, f.value(1)); });
+    c.link->Start();
+    QVERIFY(service.accept());
+    QTRY_VERIFY(c.link->IsConnected());
     c.link->OpenBalanceChannel();
     QVERIFY(balanceService.accept());
     QTRY_COMPARE(c.link->ClientSocket2->state(), QAbstractSocket::ConnectedState);
@@ -291,8 +319,8 @@ void TestServiceLink::balanceRepliesWhileItsBoxIsOpen() {
         balanceService.write(QStringLiteral("money;exit"));
         endedWhileOpen = QTest::qWaitFor([&] { return c.ends == 1; }, 5000);
     };
-    QVERIFY(deliver(balanceService, *c.link, QStringLiteral("money;12x"), true));
-    QCOMPARE(prompter.texts(QStringLiteral("error")).size(), 1);
+    QVERIFY(deliver(service, *c.link, QStringLiteral("echo;box")));
+    QCOMPARE(prompter.texts(QStringLiteral("information")), QStringList{"box"});
     QVERIFY(updatedWhileOpen);
     QVERIFY(endedWhileOpen);
     QCOMPARE(c.ctx().session.Balance(), qint64(4321));
@@ -368,6 +396,185 @@ void TestServiceLink::sendWhileDownIsDropped() {
     QTRY_VERIFY(c.link->IsConnected());
     c.link->Send(QStringLiteral("zero,a,b,"));
     QTRY_COMPARE(peer.received, QByteArray("advert,2.02,zero,a,b,"));
+}
+
+namespace {
+
+// Writes `replies` from the service (on the balance channel when `balanceChannel`), each
+// on its own or all in one write, and describes what followed: what the reactions got,
+// the trace memo, the balance, the boxes.
+bool RunReplies(const QStringList &replies, bool balanceChannel, bool glued, QStringList *outcome, int *reactions) {
+    ScriptedPrompter prompter;
+    Peer service;
+    Peer balanceService;
+    Client c(service.port(), balanceService.port());
+    QStringList reacted;
+    for (const char *word : {"okcnt", "queryaccount", "chargeaccount", "login", "forget", "filename", "empty", "zero",
+                             "setparam", "querydetail", "querydetailend"}) {
+        c.link->On(QString::fromLatin1(word),
+                   [&reacted](const QStringList &f) { reacted << f.join(QLatin1Char('|')); });
+    }
+    c.link->Start();
+    if (!service.accept() || !QTest::qWaitFor([&] { return c.link->IsConnected(); })) {
+        return false;
+    }
+    if (balanceChannel) {
+        c.link->OpenBalanceChannel();
+        if (!balanceService.accept()) {
+            return false;
+        }
+    }
+    Peer &peer = balanceChannel ? balanceService : service;
+    QString handled;
+    auto collect = [&handled](const QString &text) { handled += text; };
+    QObject::connect(c.link, balanceChannel ? &ServiceLink::balanceMessageHandled : &ServiceLink::messageHandled,
+                     c.link, collect);
+    QString sent;
+    for (const QString &reply : glued ? QStringList{replies.join(QString())} : replies) {
+        sent += reply;
+        peer.write(reply);
+        if (!QTest::qWaitFor([&] { return handled == sent; }, 5000)) {
+            return false;
+        }
+    }
+    *reactions = int(reacted.size());
+    *outcome =
+        QStringList{QStringLiteral("reactions: ") + reacted.join(QStringLiteral(" / ")),
+                    QStringLiteral("memo: ") + c.Memo1->toPlainText(), QStringLiteral("balance: ") + c.Label30->text(),
+                    QStringLiteral("boxes: ") + prompter.texts().join(QStringLiteral(" / ")),
+                    QStringLiteral("ends: ") + QString::number(c.ends)};
+    return true;
+}
+
+} // namespace
+
+// Two replies that arrive in one read act exactly as they act one after the other.
+void TestServiceLink::gluedRepliesActAsOneByOne_data() {
+    QTest::addColumn<bool>("balance");
+    QTest::addColumn<QStringList>("replies");
+    QTest::addColumn<int>("reactions"); // how many of them reach a reaction
+    QTest::newRow("money + money") << true << QStringList{"money;4671762", "money;4671700"} << 0;
+    QTest::newRow("money + exit") << true << QStringList{"money;5", "money;exit"} << 0;
+    QTest::newRow("junk money + money") << true << QStringList{"money;x", "money;9"} << 0;
+    QTest::newRow("okcnt + okcnt") << false << QStringList{"okcnt;1", "okcnt;2"} << 2;
+    QTest::newRow("queryaccount + queryaccount")
+        << false << QStringList{"queryaccount;a*1#b*2", "queryaccount;c*3"} << 2;
+    QTest::newRow("chargeaccount + queryaccount")
+        << false << QStringList{"chargeaccount;ok;100", "queryaccount;a*1#b*2"} << 2;
+    QTest::newRow("# + login") << false << QStringList{"#", "login;fail;密码错误"} << 1;
+    QTest::newRow("# + #") << false << QStringList{"#", "#"} << 0;
+    QTest::newRow("okcnt + #") << false << QStringList{"okcnt;3", "#"} << 1;
+    QTest::newRow("filename + empty") << false << QStringList{"filename;r.txt;10;5", "empty;"} << 2;
+    QTest::newRow("forget ok + forget fail") << false << QStringList{"forget;ok", "forget;fail;没有这个用户"} << 2;
+    QTest::newRow("record + end") << false << QStringList{"querydetail;a*b*c*1*2*2024-1-2 3:04:05", "querydetailend;"}
+                                  << 2;
+    QTest::newRow("setparam + zero") << false << QStringList{"setparam;ok", "zero;ok"} << 2;
+}
+
+void TestServiceLink::gluedRepliesActAsOneByOne() {
+    QFETCH(bool, balance);
+    QFETCH(QStringList, replies);
+    QFETCH(int, reactions);
+    QStringList oneByOne;
+    int reacted = 0;
+    QVERIFY(RunReplies(replies, balance, false, &oneByOne, &reacted));
+    QCOMPARE(reacted, reactions);
+    QStringList glued;
+    QVERIFY(RunReplies(replies, balance, true, &glued, &reacted));
+    QCOMPARE(glued, oneByOne);
+}
+
+// A long reply arrives in many reads, or with a pause inside it: it is still one reply.
+void TestServiceLink::longReplyOverManyReads_data() {
+    QTest::addColumn<int>("pieces");
+    QTest::addColumn<int>("pauseMs");
+    QTest::newRow("3 MB in 64 reads") << 64 << 2;
+    QTest::newRow("a pause of 50 ms in the middle") << 2 << 50;
+}
+
+void TestServiceLink::longReplyOverManyReads() {
+    QFETCH(int, pieces);
+    QFETCH(int, pauseMs);
+    constexpr int kRecords = 200000;
+    Peer peer;
+    Client c(peer.port(), 0, false);
+    int replies = 0;
+    qsizetype records = 0;
+    QString last;
+    c.link->On(QStringLiteral("queryaccount"), [&](const QStringList &f) {
+        ++replies;
+        const QList<Cmd::SubAccount> accounts = Cmd::ParseSubAccounts(Cmd::Field(f, 1));
+        records += accounts.size();
+        last = accounts.isEmpty() ? QString() : accounts.last().name + QLatin1Char('*') + accounts.last().balance;
+    });
+    c.link->Start();
+    QVERIFY(peer.accept());
+    QTRY_VERIFY(c.link->IsConnected());
+
+    QByteArray reply = "queryaccount;";
+    for (int i = 0; i < kRecords; ++i) {
+        reply += "kid" + QByteArray::number(100000 + i) + '*' + QByteArray::number(i) + (i + 1 < kRecords ? "#" : "");
+    }
+    QVERIFY(reply.size() > 3000000);
+    const qsizetype step = (reply.size() + pieces - 1) / pieces;
+    for (qsizetype at = 0; at < reply.size(); at += step) {
+        peer.socket->write(reply.mid(at, step));
+        peer.socket->flush();
+        QTest::qWait(pauseMs);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(replies > 0, 20000);
+    QCOMPARE(records, qsizetype(kRecords));
+    QCOMPARE(last, QStringLiteral("kid299999*199999"));
+    QTest::qWait(2 * ServiceLink::QuietMs);
+    QCOMPARE(replies, 1);
+}
+
+// While a reaction's box is open, replies of its word wait (identical ones coalesced, at
+// most WaitLimit), replies of other words act inside the box, and the waiting ones follow
+// in order once the box is closed: never a box over a box of the same reaction.
+void TestServiceLink::repliesOfARunningReactionWait() {
+    ScriptedPrompter prompter;
+    Peer peer;
+    Client c(peer.port(), 0, false);
+    QStringList seen;
+    c.link->On(QStringLiteral("forget"), [&](const QStringList &f) {
+        seen << f.value(2);
+        Popup::Info(nullptr, f.value(2));
+    });
+    c.link->On(QStringLiteral("okcnt"), [&](const QStringList &f) { seen << QStringLiteral("okcnt ") + f.value(1); });
+    c.link->Start();
+    QVERIFY(peer.accept());
+    QTRY_VERIFY(c.link->IsConnected());
+
+    int mostOpen = 0;
+    bool otherWordActedInside = false;
+    prompter.whileOpen = [&](const ScriptedPrompter::Shown &box) {
+        mostOpen = std::max(mostOpen, prompter.open);
+        if (box.text != QStringLiteral("a")) {
+            return;
+        }
+        QString storm = QStringLiteral("forget;fail;aforget;fail;bforget;fail;b");
+        for (int i = 1; i <= ServiceLink::WaitLimit + 1; ++i) {
+            storm += QStringLiteral("forget;fail;c%1").arg(i);
+        }
+        storm += QStringLiteral("okcnt;5");
+        peer.write(storm);
+        otherWordActedInside = QTest::qWaitFor([&] { return seen.contains(QStringLiteral("okcnt 5")); }, 5000);
+    };
+    QVERIFY(deliver(peer, *c.link, QStringLiteral("forget;fail;a")));
+
+    QStringList boxes{"a", "b"};
+    for (int i = 1; i < ServiceLink::WaitLimit; ++i) {
+        boxes << QStringLiteral("c%1").arg(i);
+    }
+    QTRY_COMPARE(prompter.texts(QStringLiteral("information")), boxes);
+    QVERIFY(otherWordActedInside);
+    QCOMPARE(mostOpen, 1);
+    QStringList order = boxes;
+    order.insert(1, QStringLiteral("okcnt 5"));
+    QCOMPARE(seen, order);
+    QVERIFY2(c.Memo1->toPlainText().contains(QStringLiteral("应答\"forget\"共丢弃2条")),
+             qPrintable(c.Memo1->toPlainText()));
 }
 
 QTEST_MAIN(TestServiceLink)
