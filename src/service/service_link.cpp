@@ -313,7 +313,7 @@ void ServiceLink::Pump() {
 // One reply. While a reaction of its word is still running (it opened a box, a dialog or
 // waits), the reply waits for it: a box never opens over a box of the same reaction, and
 // the service cannot stack them without end. A reply identical to the running one or to
-// one already waiting is coalesced; beyond WaitLimit waiting ones the rest is dropped,
+// one already waiting is coalesced (except a top-up answer: each one is a charge); beyond WaitLimit waiting ones the rest is dropped,
 // with a trace line. "close" and "advert" act at once from inside any box, and "filename"
 // is judged by its own reaction (which refuses a second one), so these never wait.
 void ServiceLink::Handle(const QString &text) {
@@ -358,7 +358,9 @@ void ServiceLink::Handle(const QString &text) {
 
 void ServiceLink::Wait(const QString &word, const QString &text) {
     QStringList &waiting = m_waiting[word];
-    if (waiting.contains(text) || m_handling.value(word).contains(text)) {
+    // Each top-up answer stands for a charge of its own, however alike two of them read.
+    const bool charges = word == QLatin1String("chargeaccount");
+    if (!charges && (waiting.contains(text) || m_handling.value(word).contains(text))) {
         return; // the same reply is already shown or about to be
     }
     if (waiting.size() >= WaitLimit) {

@@ -116,6 +116,7 @@ private Q_SLOTS:
     void longReplyOverManyReads_data();
     void longReplyOverManyReads();
     void repliesOfARunningReactionWait();
+    void topUpAnswersAreNeverCoalesced();
 };
 
 void TestServiceLink::connectSendsVersionThenKeepAlive() {
@@ -575,6 +576,36 @@ void TestServiceLink::repliesOfARunningReactionWait() {
     QCOMPARE(seen, order);
     QVERIFY2(c.Memo1->toPlainText().contains(QStringLiteral("应答\"forget\"共丢弃2条")),
              qPrintable(c.Memo1->toPlainText()));
+}
+
+// Two identical top-up answers while the first one's box is open: each is a charge of its
+// own, so both wait and both act.
+void TestServiceLink::topUpAnswersAreNeverCoalesced() {
+    ScriptedPrompter prompter;
+    Peer peer;
+    Client c(peer.port(), 0, false);
+    int charged = 0;
+    c.link->On(QStringLiteral("chargeaccount"), [&](const QStringList &f) {
+        charged += f.value(2).toInt();
+        Popup::Info(nullptr, QStringLiteral("充值") + f.value(2) + QStringLiteral("成功!"));
+    });
+    c.link->Start();
+    QVERIFY(peer.accept());
+    QTRY_VERIFY(c.link->IsConnected());
+    bool sent = false;
+    prompter.whileOpen = [&](const ScriptedPrompter::Shown &) {
+        if (sent) {
+            return;
+        }
+        sent = true;
+        peer.write(QStringLiteral("chargeaccount;ok;100"));
+        QTest::qWait(300);
+        peer.write(QStringLiteral("chargeaccount;ok;100"));
+        QTest::qWait(300);
+    };
+    QVERIFY(deliver(peer, *c.link, QStringLiteral("chargeaccount;ok;100")));
+    QTRY_COMPARE(charged, 300);
+    QCOMPARE(prompter.texts(QStringLiteral("information")).size(), 3);
 }
 
 QTEST_MAIN(TestServiceLink)
