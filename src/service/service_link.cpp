@@ -249,6 +249,42 @@ void ServiceLink::Collect(Inbox &inbox, QTcpSocket *socket) {
     if (!keepAlive || !inbox.quiet->isActive()) {
         inbox.quiet->start();
     }
+    // A reply followed by the start of another is whole: it goes on at once instead of
+    // waiting for a pause, so a service that never pauses holds nothing back. Dispatch
+    // still runs from an event of its own, never from inside readyRead.
+    if (keepAlive || inbox.bytes.size() > EarlyCutLimit || !bytes.contains(';')) {
+        return;
+    }
+    const bool service = &inbox == &m_serviceInbox;
+    const QString complete =
+        TakeCompleteReplies(inbox, service ? Cmd::ReplyChannel::Service : Cmd::ReplyChannel::Balance);
+    if (complete.isEmpty()) {
+        return;
+    }
+    if (service) {
+        for (const QString &reply : Cmd::SplitMessage(complete, Cmd::ReplyChannel::Service)) {
+            m_queue.push_back(reply);
+        }
+        m_pumpTimer->start();
+    } else {
+        QMetaObject::invokeMethod(
+            this, [this, complete] { DispatchBalanceMessage(complete); }, Qt::QueuedConnection);
+    }
+}
+
+QString ServiceLink::TakeCompleteReplies(Inbox &inbox, Cmd::ReplyChannel channel) {
+    const QString text = Gbk::decode(inbox.bytes);
+    const QList<qsizetype> cuts = Cmd::ReplyCuts(text, channel);
+    if (cuts.isEmpty()) {
+        return {};
+    }
+    const QString complete = text.left(cuts.last());
+    const QByteArray taken = Gbk::encode(complete);
+    if (!inbox.bytes.startsWith(taken)) {
+        return {}; // bytes that are no GBK text: the whole message waits for the pause
+    }
+    inbox.bytes.remove(0, taken.size());
+    return complete;
 }
 
 QString ServiceLink::TakeMessage(Inbox &inbox) {

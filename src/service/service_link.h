@@ -1,5 +1,6 @@
 #pragma once
 
+#include "service/reply_framing.h"
 #include "shell/main_context.h"
 
 #include <QByteArray>
@@ -21,7 +22,8 @@ class QTimer;
 // session carries the connection state, the balance and the trace of replies, and the
 // frame is asked through the signals below. Owns the reply dispatcher: the bytes of a
 // connection are one message once the connection has been quiet for QuietMs; the message
-// is cut into its replies (Cmd::ReplyCuts), each split at ";" and handed by its first
+// is cut into its replies (Cmd::ReplyCuts; a reply that the start of the next one has
+// closed goes on without waiting for the pause), each split at ";" and handed by its first
 // field to the reactions registered with On(). Also reacts itself to the replies that
 // belong to the connection: the version check ("advert"), "close" and the balance
 // channel's "money".
@@ -102,6 +104,9 @@ public:
     // The same on the balance channel: its answers are a few bytes each, polled every
     // 500 ms, and must not run into each other when the poll is quicker.
     static constexpr int BalanceQuietMs = 30;
+    // Up to this many collected bytes, every read is searched for replies that a later
+    // one has closed (longer collections are single long replies, such as a list).
+    static constexpr qsizetype EarlyCutLimit = 64 * 1024;
     // The longest message taken (a sub-account list of a large agent is a few MB).
     static constexpr qsizetype MessageLimit = qsizetype(16) * 1024 * 1024;
     // Replies of one word that may wait while a reaction of that word is running.
@@ -126,6 +131,9 @@ private:
     };
     void Collect(Inbox &inbox, QTcpSocket *socket);
     QString TakeMessage(Inbox &inbox);
+    // The replies at the front of `inbox` that the start of a later one has closed,
+    // taken out of it (empty when there are none yet).
+    QString TakeCompleteReplies(Inbox &inbox, Cmd::ReplyChannel channel);
     void ServiceQuiet();
     void BalanceQuiet();
     // Dispatches queued replies for a slice of time, then lets the window breathe.

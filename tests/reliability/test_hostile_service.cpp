@@ -1,5 +1,6 @@
 #include "test_login_rig.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -52,6 +53,8 @@ struct HostileEnd {
 };
 
 constexpr const char *kChildPorts = "ND_STORM_PORTS";
+// How long the child's user takes over each box.
+constexpr qint64 kChildBoxMs = 1500;
 
 } // namespace
 
@@ -62,14 +65,15 @@ private Q_SLOTS:
     void boxStormChild();
     void memoFlood();
     void keepAliveFloodHoldsNothingBack();
+    void endlessStreamHoldsNothingBack();
     void endlessMessageResetsTheConnection();
 };
 
 // 5,000 box-opening replies 8 ms apart on the service connection and 5,000 junk balance
 // answers on the balance channel, then box replies of distinct texts each on its own, to a
 // client in a child process (the rig below, its boxes held open a while as a user does).
-// The child lives to the end, never has two boxes open at once, shows a handful, and its
-// memory stays below 1 GB.
+// The child lives to the end, never has two boxes open at once, shows at most one box per
+// hold time of the storm (not one per reply), and its memory stays below 1 GB.
 void TestHostileService::boxStorm() {
     HostileEnd service;
     HostileEnd balance;
@@ -98,8 +102,11 @@ void TestHostileService::boxStorm() {
             storm.stop();
         }
     });
+    QElapsedTimer stormClock;
+    stormClock.start();
     storm.start();
     QVERIFY(QTest::qWaitFor([&] { return sent == 5000 || child.state() != QProcess::Running; }, 200000));
+    const qint64 stormMs = stormClock.elapsed();
     QCOMPARE(child.state(), QProcess::Running);
 
     // Distinct texts, each a message of its own: they arrive while a box is open.
@@ -127,7 +134,12 @@ void TestHostileService::boxStorm() {
     const int mostOpen = figures.value("most-open").toInt();
     const QByteArray kinds = figures.value("kinds");
     qInfo("child: %s, peak %lld kB", report.mid(at).split('\n').value(0).constData(), peakKb);
-    QVERIFY2(boxes >= 2 && boxes <= 10, report.constData());
+    // Replies closed by the next one act at once, so the storm's box comes back each time
+    // the user closes it: one box per hold time of the storm at most, never a pile, plus
+    // the ten distinct ones (the storm's thousands of replies show as a few dozen boxes).
+    const qint64 mostBoxes = 10 + stormMs / kChildBoxMs + 2;
+    QVERIFY2(boxes >= 2 && boxes <= mostBoxes,
+             qPrintable(QStringLiteral("%1 boxes, at most %2: %3").arg(boxes).arg(mostBoxes).arg(QString::fromUtf8(report))));
     QCOMPARE(mostOpen, 1);
     QCOMPARE(kinds, QByteArray("information")); // no junk balance answer became a box
     QVERIFY2(peakKb > 0 && peakKb < 1024 * 1024, qPrintable(QString::number(peakKb))); // about 130 MB seen
@@ -140,7 +152,7 @@ void TestHostileService::boxStormChild() {
         QSKIP("the client of boxStorm, run in its child process");
     }
     LoginRig rig(quint16(ports.split(':').value(0).toUInt()), quint16(ports.split(':').value(1).toUInt()));
-    rig.prompter.blockMs = 1500; // a user who takes a while over each box
+    rig.prompter.blockMs = kChildBoxMs; // a user who takes a while over each box
     rig.link->EndProgram = [] {};
     int mostOpen = 0;
     rig.prompter.whileOpen = [&](const ScriptedPrompter::Shown &) { mostOpen = std::max(mostOpen, rig.prompter.open); };
@@ -207,6 +219,30 @@ void TestHostileService::keepAliveFloodHoldsNothingBack() {
     QTest::qWait(3 * ServiceLink::QuietMs);
     QCOMPARE(got, QStringList{"7"});
     QCOMPARE(rig.frame->Memo1->toPlainText(), QStringLiteral("okcnt;7"));
+}
+
+// A service that writes a reply every 20 ms never leaves the connection quiet: each
+// reply the next one has closed still acts while the stream goes on, in order.
+void TestHostileService::endlessStreamHoldsNothingBack() {
+    LoginRig rig;
+    QVERIFY(rig.connected());
+    QStringList got;
+    rig.link->On(QStringLiteral("okcnt"), [&](const QStringList &f) { got << f.value(1); });
+    int sent = 0;
+    QTimer stream;
+    stream.setInterval(20);
+    QObject::connect(&stream, &QTimer::timeout, &stream, [&] {
+        rig.service.socket->write(QByteArray("okcnt;") + QByteArray::number(++sent));
+        rig.service.socket->flush();
+    });
+    stream.start();
+    QVERIFY(QTest::qWaitFor([&] { return got.size() >= 5; }, 10000));
+    QVERIFY(stream.isActive());
+    stream.stop();
+    QTRY_COMPARE(got.size(), sent);
+    for (int i = 0; i < sent; ++i) {
+        QCOMPARE(got.at(i), QString::number(i + 1));
+    }
 }
 
 // A message that does not end (more than the longest reply) is dropped with one trace

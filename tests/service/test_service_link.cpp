@@ -285,12 +285,14 @@ void TestServiceLink::balanceChannel() {
     QCoreApplication::sendEvent(c.Image5, &click);
     QTRY_COMPARE(Gbk::decode(balanceService.received), QStringLiteral("money,张三,pw,money,张三,pw,"));
 
+    // Answers glued in one read may act one by one (an answer that the next one closed
+    // goes on at once): wait for the last.
     QVERIFY(deliver(balanceService, *c.link, reply, true));
-    QCOMPARE(c.ctx().session.Balance(), balance);
-    QCOMPARE(c.Label30->text(), label);
+    QTRY_COMPARE(c.ctx().session.Balance(), balance);
+    QTRY_COMPARE(c.Label30->text(), label);
+    QTRY_COMPARE(c.Memo1->toPlainText(), traced);
     QCOMPARE(c.ends, ends);
     QVERIFY(prompter.shown.isEmpty());
-    QCOMPARE(c.Memo1->toPlainText(), traced);
     // The same junk again is not traced again.
     if (!traced.isEmpty()) {
         QVERIFY(deliver(balanceService, *c.link, reply, true));
