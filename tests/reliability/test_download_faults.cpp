@@ -206,7 +206,10 @@ void TestDownloadFaults::hugeResultInBoundedMemory() {
     QVERIFY(!download.MayBeIncomplete());
 
     const qint64 peakKb = statusKb("VmHWM:");
-    QVERIFY2(peakKb > 0 && peakKb < 300 * 1024, qPrintable(QStringLiteral("peak %1 kB").arg(peakKb)));
+    // A body held in memory would take the whole 4 GiB and more. Streamed, the process stays
+    // near 100 MB; the sanitizers' allocator keeps freed blocks in quarantine (a few hundred
+    // MB more), so the bound is a quarter of the body, far below what buffering it takes.
+    QVERIFY2(peakKb > 0 && peakKb < 1024 * 1024, qPrintable(QStringLiteral("peak %1 kB").arg(peakKb)));
     QFile file(target);
     QCOMPARE(file.size(), size);
     QVERIFY(file.open(QIODevice::ReadOnly));
