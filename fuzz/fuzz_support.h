@@ -39,7 +39,9 @@ public:
     void error(QWidget *, const QString &) override { ++shown; }
     QString openFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
     QStringList openFileNames(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
-    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+    QString saveFileName(QWidget *, const QString &, const QString &, const QString &, const SaveTarget &) override {
+        return {};
+    }
     QString directory(QWidget *, const QString &) override { return {}; }
     int execDialog(QDialog *) override { return 0; }
 };
