@@ -30,41 +30,6 @@ private:
     size_t m_at = 0;
 };
 
-struct Layout {
-    const char *word;
-    const char *variant;
-    const char *kinds; // per field after the word: k the variant, i an integer, t text
-};
-
-// The reply table of the service connection ("number" aside: it takes any fields).
-constexpr Layout kLayouts[] = {
-    {"login", "ok", "kttittttti"},
-    {"login", "fail", "kt"},
-    {"registry", "ok", "kt"},
-    {"registry", "fail", "kt"},
-    {"forget", "ok", "k"},
-    {"forget", "fail", "kt"},
-    {"setparam", "ok", "k"},
-    {"queryaccount", "", "t"},
-    {"chargeaccount", "ok", "ki"},
-    {"createaccount", "ok", "k"},
-    {"createaccount", "fail", "kt"},
-    {"changepassword", "ok", "k"},
-    {"querydetailbegin", "", ""},
-    {"querydetail", "", "t"},
-    {"querydetailend", "", ""},
-    {"zero", "ok", "k"},
-    {"query7", "fail", "kt"},
-    {"empty", "", "t"},
-    {"filename", "", "tii"},
-    {"filterfile", "fail", "kt"},
-    {"okcnt", "", "i"},
-    {"queryfirst", "fail", "kt"},
-    {"publish", "ok", "k"},
-    {"advert", "", "tt"},
-    {"close", "", ""},
-};
-
 QString Integer(Bytes &in) {
     QString text = (in.next() & 1) ? QStringLiteral("-") : QString();
     const int digits = 1 + in.next() % 12;
@@ -89,7 +54,8 @@ QString Text(Bytes &in) {
 }
 
 QString Reply(Bytes &in, bool *takesKeepAlive) {
-    const Layout &layout = kLayouts[in.next() % std::size(kLayouts)];
+    const std::span<const Cmd::ReplyLayout> layouts = Cmd::ReplyLayouts();
+    const Cmd::ReplyLayout &layout = layouts[in.next() % layouts.size()];
     QString reply = QString::fromLatin1(layout.word);
     const size_t kinds = std::strlen(layout.kinds);
     for (size_t i = 0; i < kinds; ++i) {

@@ -8,16 +8,7 @@
 namespace Cmd {
 namespace {
 
-// The service connection's replies and their layouts. `variant` is the value of field 1
-// that selects the layout (empty: one layout for the word); `kinds` holds one letter per
-// field after the word: "k" the variant itself, "i" a decimal integer, "t" free text.
-struct Layout {
-    const char *word;
-    const char *variant;
-    const char *kinds;
-};
-
-constexpr Layout kLayouts[] = {
+constexpr ReplyLayout kLayouts[] = {
     {"login", "ok", "kttittttti"}, // name, password, balance, -, contribution, admin, mobile, e-mail, pending
     {"login", "fail", "kt"},
     {"registry", "ok", "kt"},
@@ -122,9 +113,9 @@ struct Reply {
 
     // The layout this reply has when it ends at `end`, if it is complete there: exactly
     // the layout's fields, or one more that is empty.
-    const Layout *CompleteAt(qsizetype end) const {
+    const ReplyLayout *CompleteAt(qsizetype end) const {
         const int fields = semis + 1;
-        for (const Layout &layout : kLayouts) {
+        for (const ReplyLayout &layout : kLayouts) {
             if (!Equals(word, layout.word)) {
                 continue;
             }
@@ -142,7 +133,7 @@ struct Reply {
     // True when a "#" at `at` follows a complete reply whose last field is a number or a
     // fixed word (or a reply without fields).
     bool KeepAliveMayFollow(qsizetype at) const {
-        const Layout *layout = CompleteAt(at);
+        const ReplyLayout *layout = CompleteAt(at);
         if (!layout) {
             return false;
         }
@@ -166,7 +157,7 @@ struct Reply {
 
 int MostFields(QStringView word) {
     int most = 0;
-    for (const Layout &layout : kLayouts) {
+    for (const ReplyLayout &layout : kLayouts) {
         if (Equals(word, layout.word)) {
             most = std::max(most, 2 + static_cast<int>(std::strlen(layout.kinds)));
         }
@@ -266,6 +257,10 @@ QStringList SplitMessage(const QString &message, ReplyChannel channel) {
 
 bool IsKeepAliveRun(QStringView piece) {
     return !piece.isEmpty() && std::all_of(piece.begin(), piece.end(), [](QChar c) { return c == u'#'; });
+}
+
+std::span<const ReplyLayout> ReplyLayouts() {
+    return kLayouts;
 }
 
 } // namespace Cmd

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <span>
+
 // Where one message of a connection holds several replies. The service writes no length
 // and no terminator, and a slow line delivers two replies in one message
 // ("money;4671762money;4671700") as readily as it cuts a long one into many reads; the
@@ -37,6 +39,18 @@
 namespace Cmd {
 
 enum class ReplyChannel { Service, Balance };
+
+// One layout of the service connection's reply table. `variant` is the value of field 1
+// that selects the layout (empty: one layout for the word); `kinds` holds one letter per
+// field after the word: "k" the variant itself, "i" a decimal integer, "t" free text.
+struct ReplyLayout {
+    const char *word;
+    const char *variant;
+    const char *kinds;
+};
+
+// The reply table of the service connection ("number" aside: it takes any fields).
+std::span<const ReplyLayout> ReplyLayouts();
 
 // Offsets, ascending, at which a new reply begins inside `message` (0 is never listed).
 QList<qsizetype> ReplyCuts(QStringView message, ReplyChannel channel);
