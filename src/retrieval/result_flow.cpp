@@ -176,7 +176,7 @@ void ResultFlow::FilenameReply(const QStringList &fields) {
     m_extraction.Label28->hide();
     m_check.Label44->hide();
     ResultCount = count;
-    m_ctx.session.Charge(charge);
+    Cmd::Charge(m_ctx.session, charge);
     QString chosen;
     {
         m_saveDialogOpen = true;

@@ -291,7 +291,7 @@ void AccountPage::ChargeAccountReply(const QStringList &fields) {
         return;
     }
     const QString charged = Cmd::Field(fields, 2);
-    m_ctx.session.Charge(Cmd::IntField(fields, 2));
+    Cmd::Charge(m_ctx.session, Cmd::IntField(fields, 2));
     QuerySubAccounts(QString());
     Edit13->clear();
     Edit14->clear();

@@ -281,3 +281,14 @@ LoginOk ParseLoginOk(const QStringList &fields) {
 }
 
 } // namespace Cmd
+
+namespace Cmd {
+
+void Charge(Session &session, qint64 amount) {
+    if (!session.TryCharge(amount)) {
+        throw MalformedReply(
+            QStringLiteral("余额%1扣除%2后超出范围，未扣除").arg(session.Balance()).arg(amount));
+    }
+}
+
+} // namespace Cmd

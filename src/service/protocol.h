@@ -1,5 +1,7 @@
 #pragma once
 
+#include "session/session.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -114,20 +116,13 @@ QList<SubAccount> ParseSubAccounts(const QString &field);
 QStringList SplitDetailRecord(const QString &field);
 
 // A "login;ok" reply.
-struct LoginOk {
-    QString userName;     // field 2
-    QString password;     // 3
-    qint64 balance = 0;   // 4
-    QString balanceText;  // 4 as the service wrote it: the status line shows it so
-    QString contribution; // 6
-    QString adminFlag;    // 7: "1" for an advert administrator
-    QString mobile;       // 8
-    QString email;        // 9, may be empty
-    bool resultPending = false; // 10 is "1"
-};
+using LoginOk = AccountLogin;
 // Fields 2 to 10 of a "login" reply whose field 1 is "ok"; throws MalformedReply when one
 // is missing or the balance is no 64-bit decimal integer, before anything takes effect.
 LoginOk ParseLoginOk(const QStringList &fields);
+// Deducts a charge the service announced ("filename", "chargeaccount") from the session's
+// balance; throws MalformedReply, the balance unchanged, when the result would not fit.
+void Charge(Session &session, qint64 amount);
 
 struct EmailParts {
     QString local;

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "session/session.h"
+
 #include <QObject>
 #include <QString>
-
-#include "service/session.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
 #include "service/protocol.h"
 #include "service/reply_framing.h"
-#include "service/session.h"
+#include "session/session.h"
 
 #include <QtTest>
 
@@ -235,13 +235,13 @@ void TestProtocol::chargeThatWouldOverflow() {
     QStringList shown;
     QObject::connect(&session, &Session::balanceChanged, &session, [&](const QString &s) { shown << s; });
     session.SetBalance(std::numeric_limits<qint64>::min() + 5);
-    QVERIFY_THROWS_EXCEPTION(Cmd::MalformedReply, session.Charge(6));
+    QVERIFY_THROWS_EXCEPTION(Cmd::MalformedReply, Cmd::Charge(session, 6));
     QCOMPARE(session.Balance(), std::numeric_limits<qint64>::min() + 5);
     session.SetBalance(std::numeric_limits<qint64>::max() - 1);
-    QVERIFY_THROWS_EXCEPTION(Cmd::MalformedReply, session.Charge(-2));
-    session.Charge(-1);
+    QVERIFY_THROWS_EXCEPTION(Cmd::MalformedReply, Cmd::Charge(session, -2));
+    Cmd::Charge(session, -1);
     session.SetBalance(100);
-    session.Charge(-2147483648LL); // a negative charge the service sent: shown as it adds up
+    Cmd::Charge(session, -2147483648LL); // a negative charge the service sent: shown as it adds up
     QCOMPARE(shown,
              (QStringList{"-9223372036854775803", "9223372036854775806", "9223372036854775807", "100", "2147483748"}));
 }

@@ -5,9 +5,18 @@
 #include <QStringList>
 #include <QTimer>
 
-namespace Cmd {
-struct LoginOk;
-}
+// What a successful login tells of the account (the "login" reply's fields 2 to 10).
+struct AccountLogin {
+    QString userName;     // field 2
+    QString password;     // 3
+    qint64 balance = 0;   // 4
+    QString balanceText;  // 4 as the service wrote it: the status line shows it so
+    QString contribution; // 6
+    QString adminFlag;    // 7: "1" for an advert administrator
+    QString mobile;       // 8
+    QString email;        // 9, may be empty
+    bool resultPending = false; // 10 is "1"
+};
 
 // The account and connection state of one run of the program: who is logged in and with
 // which password, the balance, and how the service connection stands. It is the one owner
@@ -38,13 +47,13 @@ public:
     // The service's figure (a "money" reply; also tests).
     void SetBalance(qint64 value);
     // A charge the client deducts itself ("filename", "chargeaccount"); the next balance
-    // poll brings the service's figure. A charge whose result would not fit in 64 bits is
-    // refused (Cmd::MalformedReply, the balance unchanged).
-    void Charge(qint64 amount);
+    // poll brings the service's figure. False, the balance unchanged, when the result
+    // would not fit in 64 bits.
+    [[nodiscard]] bool TryCharge(qint64 amount);
 
     // A successful login: account state, balance (shown as the service wrote it),
     // connection state "logged in", then loginChanged.
-    void ApplyLogin(const Cmd::LoginOk &reply);
+    void ApplyLogin(const AccountLogin &reply);
     void NotifyLogin() { Q_EMIT loginChanged(); }
 
     Link Connection() const { return m_link; }

@@ -1,21 +1,20 @@
-#include "service/session.h"
-
-#include "service/protocol.h"
+#include "session/session.h"
 
 void Session::SetBalance(qint64 value) {
     m_balance = value;
     Q_EMIT balanceChanged(QString::number(m_balance));
 }
 
-void Session::Charge(qint64 amount) {
+bool Session::TryCharge(qint64 amount) {
     qint64 rest = 0;
     if (__builtin_sub_overflow(m_balance, amount, &rest)) {
-        throw Cmd::MalformedReply(QStringLiteral("余额%1扣除%2后超出范围，未扣除").arg(m_balance).arg(amount));
+        return false;
     }
     SetBalance(rest);
+    return true;
 }
 
-void Session::ApplyLogin(const Cmd::LoginOk &reply) {
+void Session::ApplyLogin(const AccountLogin &reply) {
     UserName = reply.userName;
     UserPassword = reply.password;
     AdminFlag = reply.adminFlag;
