@@ -12,11 +12,15 @@ PACKAGES=(
     build-essential cmake ninja-build pkg-config ccache
     qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-httpserver-dev qt6-websockets-dev libqt6opengl6-dev
     libcurl4-openssl-dev mdbtools-dev libglib2.0-dev libsqlite3-dev zlib1g-dev libxcb1-dev
+    # spreadsheets in and out, charts of the analyses
+    liborcus-dev libfreexl-dev libxlsxwriter-dev qt6-charts-dev
     # run time: translations, JPEG plugin, Chinese glyphs
     qt6-translations-l10n fonts-wqy-zenhei
     # tests and the demo: FTP server, X server, Jet files and tools, PDF text, benchmarks
     python3-pyftpdlib xvfb xauth x11-utils imagemagick poppler-utils mdbtools sqlite3
     mrtg-contrib fp-units-db time mawk
+    # spreadsheet fixtures written by other programs, metadata check
+    python3-openpyxl python3-xlwt appstream
     # fuzzing (fuzz/run.sh): clang with libFuzzer
     clang libclang-rt-14-dev
 )
