@@ -5,6 +5,7 @@
 #include "widgets/prompter.h"
 #include "widgets/skin.h"
 #include "workspace/affix.h"
+#include "workspace/workspace_operation.h"
 #include "workspace/workspace_page.h"
 
 #include <QComboBox>
@@ -104,65 +105,37 @@ void TFrmAddition::AddOrDelete(bool add) {
         Popup::Info(this, add ? QStringLiteral("请输入要添加的前/后缀!") : QStringLiteral("请输入要删除的前/后缀!"));
         return;
     }
-    WorkspacePage::WorkspaceBusy busy(m_page);
-    if (!busy) {
+    const QString verb = add ? QStringLiteral("添加") : QStringLiteral("删除");
+    const bool front = FirstRadio->isChecked();
+    if (!front && !LastRadio->isChecked()) {
+        // No side chosen: nothing to do, the dialog closes on page 1.
+        WorkspacePage::WorkspaceBusy busy(m_page);
+        if (busy) {
+            m_page.CurrentPage = 0;
+            m_page.ShowListPage();
+            accept();
+        }
         return;
     }
-    const QString verb = add ? QStringLiteral("添加") : QStringLiteral("删除");
-    QString what;
-    if (FirstRadio->isChecked()) {
-        what = verb + QStringLiteral("前缀为") + text;
-    } else if (LastRadio->isChecked()) {
-        what = verb + QStringLiteral("后缀为") + text;
-    }
-    m_page.CurrentPage = 0;
-    if (!what.isEmpty()) {
-        m_page.SetStatus(QStringLiteral("正在") + what + QStringLiteral("......"));
-        const AffixSide side = FirstRadio->isChecked() ? AffixSide::Front : AffixSide::End;
-        const QByteArray bytes = Gbk::encode(text);
-        if (m_page.ChangeList(
-                what,
-                [&](NumberList &list, const ProgressFn &progress) {
-                    if (add) {
-                        AddAffix(list, side, bytes, progress);
-                    } else {
-                        DeleteAffix(list, side, bytes, progress);
-                    }
-                },
-                WorkspacePage::StartFrom::Copy, this) == WorkspacePage::Outcome::Cancelled) {
-            m_page.ShowListPage();
-            reject();
-            return;
+    const QString what = verb + (front ? QStringLiteral("前缀为") : QStringLiteral("后缀为")) + text;
+    WorkspaceOperation affix = WorkspaceOperation::Named(what);
+    affix.work = [add, side = front ? AffixSide::Front : AffixSide::End,
+                  bytes = Gbk::encode(text)](OperationRun &run, const ProgressFn &progress) {
+        if (add) {
+            AddAffix(*run.result, side, bytes, progress);
+        } else {
+            DeleteAffix(*run.result, side, bytes, progress);
         }
-    }
-    m_page.ShowListPage();
-    if (!what.isEmpty()) {
-        const QString done = what + QStringLiteral("完成!");
-        m_page.SetStatus(done);
-        Popup::Info(this, done);
-    }
-    accept();
+    };
+    m_page.RunOperation(affix, this);
 }
 
 void TFrmAddition::KeepFirstCharacters() {
-    WorkspacePage::WorkspaceBusy busy(m_page);
-    if (!busy) {
-        return;
-    }
     const QString n = ComboBox1->currentText();
-    m_page.SetStatus(QStringLiteral("正在保留前") + n + QStringLiteral("位......"));
-    const qint64 count = n.toLongLong();
-    if (m_page.ChangeList(
-            QStringLiteral("保留前") + n + QStringLiteral("位"),
-            [count](NumberList &list, const ProgressFn &progress) { KeepFirst(list, count, progress); },
-            WorkspacePage::StartFrom::Copy, this) == WorkspacePage::Outcome::Cancelled) {
-        m_page.ShowListPage();
-        reject();
-        return;
-    }
-    m_page.ShowListPage();
-    const QString done = QStringLiteral("保留前") + n + QStringLiteral("位完成!");
-    m_page.SetStatus(done);
-    Popup::Info(this, done);
-    accept();
+    WorkspaceOperation keep = WorkspaceOperation::Named(QStringLiteral("保留前") + n + QStringLiteral("位"));
+    keep.toFirstPage = false;
+    keep.work = [count = n.toLongLong()](OperationRun &run, const ProgressFn &progress) {
+        KeepFirst(*run.result, count, progress);
+    };
+    m_page.RunOperation(keep, this);
 }

@@ -3,6 +3,7 @@
 #include "widgets/prompter.h"
 #include "widgets/skin.h"
 #include "workspace/generate.h"
+#include "workspace/workspace_operation.h"
 #include "workspace/workspace_page.h"
 
 #include <QCheckBox>
@@ -97,25 +98,18 @@ void TFrmGenerate::LabGenerateClick() {
         Popup::Info(this, QStringLiteral("请输入号段!"));
         return;
     }
-    WorkspacePage::WorkspaceBusy busy(m_page);
-    if (!busy) {
-        return;
-    }
     options.random = ChkRandom->isChecked();
     options.filterTrailing = ChkLast->isChecked();
     if (options.filterTrailing) {
         options.trailing = DigitPieces(EdtLast->text());
     }
     options.start = static_cast<quint64>(QDateTime::currentMSecsSinceEpoch());
-    const QStringList segments = memo.split(QLatin1Char('\n'));
-    if (m_page.ChangeList(
-            QStringLiteral("生成号码"),
-            [&](NumberList &list, const ProgressFn &progress) { GenerateNumbers(segments, options, list, progress); },
-            WorkspacePage::StartFrom::Empty, this) == WorkspacePage::Outcome::Cancelled) {
-        m_page.ShowListPage();
-        reject();
-        return;
-    }
-    m_page.ShowListPage();
-    accept();
+    WorkspaceOperation generate;
+    generate.name = QStringLiteral("生成号码");
+    generate.list = WorkspaceOperation::List::Empty;
+    generate.toFirstPage = false;
+    generate.work = [options, segments = memo.split(QLatin1Char('\n'))](OperationRun &run, const ProgressFn &progress) {
+        GenerateNumbers(segments, options, *run.result, progress);
+    };
+    m_page.RunOperation(generate, this);
 }

@@ -4,6 +4,7 @@
 #include "common/text_utils.h"
 #include "widgets/digits_only.h"
 #include "widgets/prompter.h"
+#include "workspace/workspace_operation.h"
 #include "workspace/workspace_page.h"
 
 #include <QLabel>
@@ -63,15 +64,12 @@ void TFrmMagicAdd::LabAddClick() {
         Popup::Info(this, QStringLiteral("号码必须为11位数!"));
         return;
     }
-    WorkspacePage::WorkspaceBusy busy(m_page);
-    if (!busy) {
-        return;
-    }
+    WorkspaceOperation add;
+    add.name = QStringLiteral("增加号码");
+    add.toFirstPage = false;
     if (!range) {
-        const QByteArray number = Gbk::encode(first);
-        m_page.ChangeList(QStringLiteral("增加号码"),
-                          [&number](NumberList &list, const ProgressFn &) { list.append(number); });
-        m_page.ShowListPage();
+        add.work = [number = Gbk::encode(first)](OperationRun &run, const ProgressFn &) { run.result->append(number); };
+        m_page.RunOperation(add);
         return;
     }
     qint64 a = 0, b = 0, d = 0, e = 0;
@@ -80,27 +78,29 @@ void TFrmMagicAdd::LabAddClick() {
         Popup::Error(this, QStringLiteral("号码只能由数字组成。"));
         return;
     }
-    // The range is the rectangle of segments a..b times endings d..e.
-    if (b >= a && e >= d) {
-        const qint64 segments = b - a + 1;
-        const qint64 endings = e - d + 1;
-        if (segments > MaxRangeEntries / endings) {
-            Popup::Info(this, QStringLiteral("区间号码过多，每次最多添加%1个号码!").arg(MaxRangeEntries));
-            return;
-        }
-        m_page.ChangeList(QStringLiteral("增加号码"), [&](NumberList &list, const ProgressFn &progress) {
-            list.reserve(segments * endings);
-            char text[32];
-            for (qint64 s = a; s <= b; ++s) {
-                for (qint64 t = d; t <= e; ++t) {
-                    // The segment is written as an integer: a leading zero is lost.
-                    const int n = std::snprintf(text, sizeof text, "%lld%04lld", static_cast<long long>(s),
-                                                static_cast<long long>(t));
-                    list.append(QByteArrayView(text, n));
-                }
-                progress(s - a + 1, segments);
-            }
-        });
+    // The range is the rectangle of segments a..b times endings d..e; an empty one adds nothing.
+    if (b < a || e < d) {
+        return;
     }
-    m_page.ShowListPage();
+    const qint64 segments = b - a + 1;
+    const qint64 endings = e - d + 1;
+    if (segments > MaxRangeEntries / endings) {
+        Popup::Info(this, QStringLiteral("区间号码过多，每次最多添加%1个号码!").arg(MaxRangeEntries));
+        return;
+    }
+    add.work = [a, b, d, e, segments, endings](OperationRun &run, const ProgressFn &progress) {
+        NumberList &list = *run.result;
+        list.reserve(segments * endings);
+        char text[32];
+        for (qint64 s = a; s <= b; ++s) {
+            for (qint64 t = d; t <= e; ++t) {
+                // The segment is written as an integer: a leading zero is lost.
+                const int n = std::snprintf(text, sizeof text, "%lld%04lld", static_cast<long long>(s),
+                                            static_cast<long long>(t));
+                list.append(QByteArrayView(text, n));
+            }
+            progress(s - a + 1, segments);
+        }
+    };
+    m_page.RunOperation(add);
 }

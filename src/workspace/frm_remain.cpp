@@ -7,6 +7,7 @@
 #include "widgets/skin.h"
 #include "workspace/frm_number.h"
 #include "workspace/number_remain.h"
+#include "workspace/workspace_operation.h"
 #include "workspace/workspace_page.h"
 
 #include <QLabel>
@@ -150,51 +151,29 @@ void TFrmRemain::LabRemainClick() {
 }
 
 void TFrmRemain::KeepOrRemove(bool keep) {
-    WorkspacePage::WorkspaceBusy busy(m_page);
-    if (!busy) {
-        return;
-    }
     const QString text = Edit1->text();
     const bool trailing = LastRadio->isChecked();
-    const QString what = (keep ? QStringLiteral("保留") : QStringLiteral("滤除")) +
-                         (trailing ? QStringLiteral("末数为") : QStringLiteral("首数为")) + text;
-    const QList<QByteArray> pieces = DigitPieces(text);
-    m_page.CurrentPage = 0;
-    m_page.SetStatus(QStringLiteral("正在") + what + QStringLiteral("......"));
-    const MatchSide side = trailing ? MatchSide::Trailing : MatchSide::Leading;
-    if (m_page.ChangeList(
-            what,
-            [&](NumberList &list, const ProgressFn &progress) { FilterByMatch(list, pieces, side, keep, progress); },
-            WorkspacePage::StartFrom::Copy, this) == WorkspacePage::Outcome::Cancelled) {
-        m_page.ShowListPage();
-        reject();
-        return;
-    }
-    m_page.ShowListPage();
-    const QString done = what + QStringLiteral("完成!");
-    m_page.SetStatus(done);
-    Popup::Info(this, done);
-    accept();
+    WorkspaceOperation filter =
+        WorkspaceOperation::Named((keep ? QStringLiteral("保留") : QStringLiteral("滤除")) +
+                                  (trailing ? QStringLiteral("末数为") : QStringLiteral("首数为")) + text);
+    filter.work = [keep, pieces = DigitPieces(text), side = trailing ? MatchSide::Trailing : MatchSide::Leading](
+                      OperationRun &run, const ProgressFn &progress) {
+        FilterByMatch(*run.result, pieces, side, keep, progress);
+    };
+    m_page.RunOperation(filter, this);
 }
 
 void TFrmRemain::SplitBySegments() {
-    {
-        WorkspacePage::WorkspaceBusy busy(m_page);
-        if (!busy) {
-            return;
-        }
-        m_page.SetStatus(QStringLiteral("正在号码分割......"));
-        if (m_page.RunOffThread(QStringLiteral("号码分割"), [this](const ProgressFn &progress) {
-                SplitBySegment(m_page.Numbers, m_page.SegmentGroups, progress);
-            }) == WorkspacePage::Outcome::Cancelled) {
-            m_page.SegmentGroups.clear();
-            return;
-        }
-        m_page.ShowListPage();
-        m_page.SetStatus(QStringLiteral("号码分割完成!"));
-    }
+    WorkspaceOperation split = WorkspaceOperation::Named(QStringLiteral("号码分割"));
+    split.doneBox.clear(); // the result dialog follows
+    split.list = WorkspaceOperation::List::Unchanged;
+    split.toFirstPage = false;
+    split.groups = &m_page.SegmentGroups;
+    split.work = [this](OperationRun &run, const ProgressFn &progress) {
+        SplitBySegment(run.current, m_page.SegmentGroups, progress);
+    };
     // The result dialog opens over this one, which stays open when it closes.
-    if (m_page.FrmNumber) {
+    if (m_page.RunOperation(split) == WorkspacePage::Outcome::Done && m_page.FrmNumber) {
         m_page.FrmNumber->ShowModal();
     }
 }
@@ -215,26 +194,21 @@ void TFrmRemain::ExportInBatches() {
         }
         limit = std::max<qint64>(0, limit);
     }
-    WorkspacePage::WorkspaceBusy busy(m_page);
-    if (!busy) {
-        return;
-    }
-    const QString folder = BatchFolder(GetDesktopPath());
-    qint64 written = 0;
-    QString error;
-    bool exported = false;
-    const QString base = m_page.ctx.session.UserName;
+    WorkspaceOperation batches;
+    batches.name = QStringLiteral("数量分拣");
+    batches.doneBox = QStringLiteral("数量分拣完成!");
+    batches.list = WorkspaceOperation::List::Unchanged;
+    batches.toFirstPage = false;
     // "取消" stops after the file being written; the files written by then stay.
-    if (m_page.RunOffThread(QStringLiteral("数量分拣"), [&](const ProgressFn &progress) {
-            exported = ExportBatches(m_page.Numbers, folder, base, perFile, limit, &written, &error, progress);
-        }) == WorkspacePage::Outcome::Cancelled) {
-        return;
+    batches.work = [folder = BatchFolder(GetDesktopPath()), base = m_page.ctx.session.UserName, perFile,
+                    limit](OperationRun &run, const ProgressFn &progress) {
+        qint64 written = 0;
+        QString error;
+        if (!ExportBatches(run.current, folder, base, perFile, limit, &written, &error, progress)) {
+            throw WorkRefused{error};
+        }
+    };
+    if (m_page.RunOperation(batches) == WorkspacePage::Outcome::Done) {
+        accept();
     }
-    if (!exported) {
-        Popup::Error(this, error);
-        return;
-    }
-    Popup::Info(this, QStringLiteral("数量分拣完成!"));
-    m_page.ShowListPage();
-    accept();
 }

@@ -5,37 +5,37 @@
 #include "widgets/prompter.h"
 #include "workspace/frm_area.h"
 #include "workspace/location_lookup.h"
+#include "workspace/workspace_operation.h"
 #include "workspace/workspace_page.h"
 
 #include <QCoreApplication>
 #include <QListWidget>
 
+namespace {
+// Why the location database is not there, as the start-up found it.
+QString MissingDatabase(const WorkspacePage &page) {
+    return page.ctx.DatabaseError.isEmpty() ? QStringLiteral("号码归属地数据库没有打开。") : page.ctx.DatabaseError;
+}
+} // namespace
+
 void RunLocationAnalysis(WorkspacePage &page) {
     qint64 unknown = 0;
-    {
-        WorkspacePage::WorkspaceBusy busy(page);
-        if (!busy) {
-            return;
+    WorkspaceOperation analysis = WorkspaceOperation::Named(QStringLiteral("归属地分析"));
+    analysis.doneBox.clear(); // the result dialog follows
+    analysis.list = WorkspaceOperation::List::Unchanged;
+    analysis.toFirstPage = false;
+    analysis.groups = &page.LocationGroups;
+    // Without the database no lookup can run: the analysis ends at once, as a failing
+    // lookup would, and the status keeps its "正在" text.
+    analysis.work = [&page, &unknown, database = page.ctx.Database,
+                     missing = MissingDatabase(page)](OperationRun &run, const ProgressFn &progress) {
+        if (!database) {
+            throw WorkRefused{missing};
         }
-        page.LocationGroups.clear();
-        page.SetStatus(QStringLiteral("正在归属地分析......"));
-        if (!page.ctx.Database) {
-            // Without the database no lookup can run: the analysis ends here, as a
-            // failing lookup would, and the status keeps its "正在" text.
-            Popup::Error(page.ListView1->window(), page.ctx.DatabaseError.isEmpty()
-                                                       ? QStringLiteral("号码归属地数据库没有打开。")
-                                                       : page.ctx.DatabaseError);
-            return;
-        }
-        const LocationDatabase &database = *page.ctx.Database;
-        if (page.RunOffThread(QStringLiteral("归属地分析"), [&](const ProgressFn &progress) {
-                unknown = AnalyseLocations(page.Numbers, LookupIn(database), page.LocationGroups, progress).unknown;
-            }) == WorkspacePage::Outcome::Cancelled) {
-            page.LocationGroups.clear();
-            return;
-        }
-        page.ShowListPage();
-        page.SetStatus(QStringLiteral("归属地分析完成!"));
+        unknown = AnalyseLocations(run.current, LookupIn(*database), page.LocationGroups, progress).unknown;
+    };
+    if (page.RunOperation(analysis) == WorkspacePage::Outcome::Cancelled) {
+        return;
     }
     if (unknown > 0) {
         // The numbers without a known location are not lost: they wait in the last group.
@@ -48,39 +48,35 @@ void RunLocationAnalysis(WorkspacePage &page) {
 }
 
 void RunLocationDetailExport(WorkspacePage &page) {
-    WorkspacePage::WorkspaceBusy busy(page);
-    if (!busy) {
-        return;
-    }
     QWidget *parent = page.ListView1->window();
-    if (!page.ctx.Database) {
-        Popup::Error(parent, page.ctx.DatabaseError.isEmpty() ? QStringLiteral("号码归属地数据库没有打开。")
-                                                              : page.ctx.DatabaseError);
-        return;
-    }
-    // The dialog asks before overwriting about the name with ".csv" completed.
-    const QString path = Popup::SaveFile(
-        parent, QCoreApplication::applicationDirPath() + QStringLiteral("/归属地明细.csv"),
-        QStringLiteral("归属地明细 (*.csv)"), {}, [](const QString &name) {
-            return name.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive) ? name : name + QStringLiteral(".csv");
-        });
-    if (path.isEmpty()) {
-        return;
-    }
-    page.SetStatus(QStringLiteral("正在导出归属地明细......"));
-    QString error;
-    bool written = false;
-    const LocationDatabase &database = *page.ctx.Database;
-    const NumberingPlan plan = page.Plan();
-    if (page.RunOffThread(QStringLiteral("导出归属地明细"), [&](const ProgressFn &progress) {
-            written = WriteLocationDetail(path, page.Numbers, DetailLookupIn(database), plan, &error, progress);
-        }) == WorkspacePage::Outcome::Cancelled) {
-        return;
-    }
-    if (!written) {
-        Popup::Error(parent, error);
-        return;
-    }
-    page.SetStatus(QStringLiteral("导出归属地明细完成!"));
-    Popup::Info(parent, QStringLiteral("导出归属地明细完成! 共%1个号码。").arg(page.Numbers.size()));
+    QString path;
+    WorkspaceOperation detail = WorkspaceOperation::Named(QStringLiteral("导出归属地明细"));
+    detail.doneBox = QStringLiteral("导出归属地明细完成! 共%1个号码。");
+    detail.textsCount = true;
+    detail.list = WorkspaceOperation::List::Unchanged;
+    detail.toFirstPage = false;
+    detail.ask = [&] {
+        if (!page.ctx.Database) {
+            Popup::Error(parent, MissingDatabase(page));
+            return false;
+        }
+        // The dialog asks before overwriting about the name with ".csv" completed.
+        path = Popup::SaveFile(parent, QCoreApplication::applicationDirPath() + QStringLiteral("/归属地明细.csv"),
+                               QStringLiteral("归属地明细 (*.csv)"), {}, [](const QString &name) {
+                                   return name.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)
+                                              ? name
+                                              : name + QStringLiteral(".csv");
+                               });
+        return !path.isEmpty();
+    };
+    // Runs only once `ask` has found the database.
+    detail.work = [&path, database = page.ctx.Database, plan = page.Plan()](OperationRun &run,
+                                                                            const ProgressFn &progress) {
+        QString error;
+        if (!WriteLocationDetail(path, run.current, DetailLookupIn(*database), plan, &error, progress)) {
+            throw WorkRefused{error};
+        }
+        run.count = run.current.size();
+    };
+    page.RunOperation(detail);
 }

@@ -13,6 +13,7 @@
 #include "workspace/frm_remain.h"
 #include "workspace/list_ops.h"
 #include "workspace/location_analysis_action.h"
+#include "workspace/workspace_operation.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -34,6 +35,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -76,6 +78,7 @@ struct WorkspacePage::Work {
     // Written by the worker before it sets `finished`.
     bool cancelled = false;
     std::exception_ptr error;
+    std::optional<QString> refusal; // the work could not go on, for this reason
 };
 
 WorkspacePage::WorkspacePage(MainContext &context, QWidget *panel, QObject *parent) : QObject(parent), ctx(context) {
@@ -425,6 +428,8 @@ WorkspacePage::Outcome WorkspacePage::RunOffThread(const QString &name,
             work(progress);
         } catch (const WorkCancelled &) {
             state.cancelled = true;
+        } catch (const WorkRefused &refused) {
+            state.refusal = refused.reason;
         } catch (...) {
             state.error = std::current_exception();
         }
@@ -469,6 +474,11 @@ WorkspacePage::Outcome WorkspacePage::RunOffThread(const QString &name,
             SetStatus(text);
             Popup::Error(ListView1, text);
         }
+        return Outcome::Cancelled;
+    }
+    if (state->refusal) {
+        // The reason says it all; the status line keeps its "正在…" text.
+        Popup::Error(ListView1, *state->refusal);
         return Outcome::Cancelled;
     }
     if (state->cancelled) {

@@ -30,6 +30,7 @@ class TFrmNumber;
 class TFrmRemain;
 class TFrmAddition;
 class TFrmGenerate;
+struct WorkspaceOperation;
 
 // The workspace page: the number list, its paged view ListView1 with the pager and
 // status label, and the group "功能区域" of list tools. Builds its controls into the
@@ -117,6 +118,13 @@ private:
     enum class StartFrom { Copy, Empty };
     Outcome ChangeList(const QString &name, const std::function<void(NumberList &, const ProgressFn &)> &work,
                        StartFrom start = StartFrom::Copy, QDialog *asking = nullptr);
+
+    // Runs one tool of the workspace as its description says (workspace_operation.h).
+    // Cancelled when the work did not complete, or when another operation runs: then
+    // nothing was asked or done. `asking`, the dialog that asked for the operation, gets
+    // out of the way while the work runs, closes with reject() when the work stops and
+    // with accept() once it is done; the closing box opens over it.
+    Outcome RunOperation(const WorkspaceOperation &operation, QDialog *asking = nullptr);
 
     // Undo and redo of the list operations (Ctrl+Z, Ctrl+Y, "撤销"/"重做" in the list's
     // menu). The status line names the operation.

@@ -1,7 +1,7 @@
 // The list tools of the workspace page: carrier analysis, removal of non-mobile
 // numbers, sort, shuffle, de-duplication, the phone-book filter and the number
-// clean-up. The algorithms live in the core (carrier.h, list_ops.h, normalize.h); these
-// handlers set the status texts, ask, and refresh the view.
+// clean-up. The algorithms live in the core (carrier.h, list_ops.h, normalize.h); each
+// handler describes its operation once and RunOperation runs it (workspace_operation.h).
 #include "workspace/workspace_page.h"
 
 #include "shell/platform.h"
@@ -11,162 +11,85 @@
 #include "workspace/list_ops.h"
 #include "workspace/location_analysis_action.h"
 #include "workspace/normalize.h"
+#include "workspace/workspace_operation.h"
 
 #include <QListWidget>
 
+using List = WorkspaceOperation::List;
+
 void WorkspacePage::LabMagicAddClick() {
-    {
-        WorkspaceBusy busy(*this);
-        if (!busy) {
-            return;
-        }
-        CarrierGroups.clear();
-        SetStatus(QStringLiteral("正在运营商分析......"));
-        const NumberingPlan plan = Plan();
-        if (RunOffThread(QStringLiteral("运营商分析"), [&](const ProgressFn &progress) {
-                AnalyseCarriers(Numbers, CarrierGroups, plan, progress);
-            }) == Outcome::Cancelled) {
-            CarrierGroups.clear();
-            return;
-        }
-        ShowListPage();
-        SetStatus(QStringLiteral("运营商分析完成!"));
-    }
-    if (FrmCompany) {
+    WorkspaceOperation analysis = WorkspaceOperation::Named(QStringLiteral("运营商分析"));
+    analysis.doneBox.clear(); // the result dialog follows
+    analysis.list = List::Unchanged;
+    analysis.toFirstPage = false;
+    analysis.groups = &CarrierGroups;
+    analysis.work = [this, plan = Plan()](OperationRun &run, const ProgressFn &progress) {
+        AnalyseCarriers(run.current, CarrierGroups, plan, progress);
+    };
+    if (RunOperation(analysis) == Outcome::Done && FrmCompany) {
         FrmCompany->Plan = Plan();
         FrmCompany->ShowModal();
     }
 }
 
 void WorkspacePage::LabNotNumberClick() {
-    WorkspaceBusy busy(*this);
-    if (!busy) {
-        return;
-    }
-    CurrentPage = 0;
-    SetStatus(QStringLiteral("正在去非手机号......"));
-    NumberList removed;
-    const NumberingPlan plan = Plan();
-    if (ChangeList(QStringLiteral("去非手机号"), [&](NumberList &list, const ProgressFn &progress) {
-            RemoveNonMobile(list, removed, plan, progress);
-        }) == Outcome::Cancelled) {
-        ShowListPage();
-        return;
-    }
-    if (!removed.isEmpty()) {
-        OfferSaveRemoved(removed);
-    }
-    ShowListPage();
-    SetStatus(QStringLiteral("去非手机号完成!"));
-    Popup::Info(ListView1, QStringLiteral("去非手机号完成!"));
+    WorkspaceOperation removal = WorkspaceOperation::Named(QStringLiteral("去非手机号"));
+    removal.offersRemoved = true;
+    removal.work = [plan = Plan()](OperationRun &run, const ProgressFn &progress) {
+        RemoveNonMobile(*run.result, run.removed, plan, progress);
+    };
+    RunOperation(removal);
 }
 
 void WorkspacePage::LabMagicSortClick() {
-    WorkspaceBusy busy(*this);
-    if (!busy) {
-        return;
-    }
-    CurrentPage = 0;
-    SetStatus(QStringLiteral("正在排序......"));
+    WorkspaceOperation sort = WorkspaceOperation::Named(QStringLiteral("排序"));
     // Sorted from the list into the result, which needs no copy of the list besides
     // (nothing else touches the list while the work runs).
-    if (ChangeList(
-            QStringLiteral("排序"),
-            [this](NumberList &list, const ProgressFn &progress) { SortText(Numbers, list, progress); },
-            StartFrom::Empty) == Outcome::Cancelled) {
-        ShowListPage();
-        return;
-    }
-    ShowListPage();
-    SetStatus(QStringLiteral("排序完成!"));
-    Popup::Info(ListView1, QStringLiteral("排序完成!"));
+    sort.list = List::Empty;
+    sort.work = [](OperationRun &run, const ProgressFn &progress) { SortText(run.current, *run.result, progress); };
+    RunOperation(sort);
 }
 
 void WorkspacePage::LabMagicLuanClick() {
-    WorkspaceBusy busy(*this);
-    if (!busy) {
-        return;
-    }
-    CurrentPage = 0;
-    SetStatus(QStringLiteral("正在打乱顺序......"));
-    ShuffleRandom random(ShuffleState ? ShuffleState() : ShuffleRandom::ClockState());
+    WorkspaceOperation shuffle = WorkspaceOperation::Named(QStringLiteral("乱序"), QStringLiteral("打乱顺序"));
     // The shuffle works on a copy beside the list; when that fails ("找到异常!") the list
     // is still whole, so it is kept and shown as it was.
-    if (ChangeList(QStringLiteral("乱序"), [&random](NumberList &list, const ProgressFn &progress) {
-            ShuffleList(list, random, progress);
-        }) == Outcome::Cancelled) {
-        ShowListPage();
-        return;
-    }
-    ShowListPage();
-    SetStatus(QStringLiteral("打乱顺序完成!"));
-    Popup::Info(ListView1, QStringLiteral("打乱顺序完成!"));
+    shuffle.work = [random = ShuffleRandom(ShuffleState ? ShuffleState() : ShuffleRandom::ClockState())](
+                       OperationRun &run, const ProgressFn &progress) mutable {
+        ShuffleList(*run.result, random, progress);
+    };
+    RunOperation(shuffle);
 }
 
 void WorkspacePage::LabMagicDoubleClick() {
-    WorkspaceBusy busy(*this);
-    if (!busy) {
-        return;
-    }
-    CurrentPage = 0;
-    SetStatus(QStringLiteral("正在去重复号......"));
-    NumberList removed;
-    if (ChangeList(
-            QStringLiteral("去重复号"),
-            [this, &removed](NumberList &list, const ProgressFn &progress) {
-                RemoveDuplicates(Numbers, list, removed, progress);
-            },
-            StartFrom::Empty) == Outcome::Cancelled) {
-        ShowListPage();
-        return;
-    }
-    if (!removed.isEmpty()) {
-        OfferSaveRemoved(removed);
-    }
-    ShowListPage();
-    SetStatus(QStringLiteral("去重复号完成!"));
-    Popup::Info(ListView1, QStringLiteral("去重复号完成!"));
+    WorkspaceOperation dedupe = WorkspaceOperation::Named(QStringLiteral("去重复号"));
+    dedupe.list = List::Empty;
+    dedupe.offersRemoved = true;
+    dedupe.work = [](OperationRun &run, const ProgressFn &progress) {
+        RemoveDuplicates(run.current, *run.result, run.removed, progress);
+    };
+    RunOperation(dedupe);
 }
 
 void WorkspacePage::LabMagicFilterClick() {
-    WorkspaceBusy busy(*this);
-    if (!busy) {
-        return;
-    }
-    const QStringList files = Popup::OpenFiles(ListView1, ProgramFolder(), QStringLiteral("号码文件 (*.txt)"),
-                                               QStringLiteral("打开待检测号码文件"));
-    if (files.isEmpty()) {
-        return;
-    }
-    CurrentPage = 0;
-    SetStatus(QStringLiteral("正在号码本过滤......"));
-    NumberList phoneBook;
-    QString error;
-    bool read = false;
-    if (RunOffThread(QStringLiteral("号码本过滤"), [&](const ProgressFn &progress) {
-            read = ReadNumberFile(files.first(), phoneBook, &error, progress);
-        }) == Outcome::Cancelled) {
-        ShowListPage();
-        return;
-    }
-    if (!read) {
-        Popup::Error(ListView1, error);
-        return;
-    }
-    NumberList removed;
-    if (ChangeList(QStringLiteral("号码本过滤"), [&](NumberList &list, const ProgressFn &progress) {
-            FilterByPhoneBook(list, phoneBook, removed, progress);
-            phoneBook.clear();
-        }) == Outcome::Cancelled) {
-        ShowListPage();
-        return;
-    }
-    if (!removed.isEmpty()) {
-        OfferSaveRemoved(removed);
-    }
-    ShowListPage();
-    SetStatus(QStringLiteral("号码本过滤完成!"));
-    Popup::Info(ListView1, QStringLiteral("号码本过滤完成!"));
+    WorkspaceOperation filter = WorkspaceOperation::Named(QStringLiteral("号码本过滤"));
+    filter.offersRemoved = true;
+    QString phoneBookFile;
+    filter.ask = [this, &phoneBookFile] {
+        const QStringList files = Popup::OpenFiles(ListView1, ProgramFolder(), QStringLiteral("号码文件 (*.txt)"),
+                                                   QStringLiteral("打开待检测号码文件"));
+        phoneBookFile = files.value(0);
+        return !files.isEmpty();
+    };
+    filter.work = [&phoneBookFile](OperationRun &run, const ProgressFn &progress) {
+        NumberList phoneBook;
+        QString error;
+        if (!ReadNumberFile(phoneBookFile, phoneBook, &error, progress)) {
+            throw WorkRefused{error};
+        }
+        FilterByPhoneBook(*run.result, phoneBook, run.removed, progress);
+    };
+    RunOperation(filter);
 }
 
 void WorkspacePage::N4Click() {
@@ -174,18 +97,13 @@ void WorkspacePage::N4Click() {
 }
 
 void WorkspacePage::N3Click() {
-    WorkspaceBusy busy(*this);
-    if (!busy) {
-        return;
-    }
-    SetStatus(QStringLiteral("正在规范号码......"));
-    qint64 changed = 0;
-    if (ChangeList(QStringLiteral("规范号码"), [&changed](NumberList &list, const ProgressFn &progress) {
-            changed = NormalizeNumbers(list, progress);
-        }) == Outcome::Cancelled) {
-        return;
-    }
-    ShowListPage();
-    SetStatus(QStringLiteral("规范号码完成! 改写%1个").arg(changed));
-    Popup::Info(ListView1, QStringLiteral("规范号码完成! 共改写%1个号码。").arg(changed));
+    WorkspaceOperation cleanUp = WorkspaceOperation::Named(QStringLiteral("规范号码"));
+    cleanUp.doneStatus = QStringLiteral("规范号码完成! 改写%1个");
+    cleanUp.doneBox = QStringLiteral("规范号码完成! 共改写%1个号码。");
+    cleanUp.textsCount = true;
+    cleanUp.toFirstPage = false;
+    cleanUp.work = [](OperationRun &run, const ProgressFn &progress) {
+        run.count = NormalizeNumbers(*run.result, progress);
+    };
+    RunOperation(cleanUp);
 }
