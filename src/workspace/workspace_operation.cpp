@@ -17,6 +17,7 @@ WorkspacePage::Outcome WorkspacePage::RunOperation(const WorkspaceOperation &ope
     if (operation.groups) {
         operation.groups->clear();
     }
+    const qint64 pageBefore = CurrentPage;
     if (operation.toFirstPage) {
         CurrentPage = 0;
     }
@@ -43,6 +44,7 @@ WorkspacePage::Outcome WorkspacePage::RunOperation(const WorkspaceOperation &ope
             operation.groups->clear();
         }
         if (operation.list != List::Unchanged) {
+            CurrentPage = pageBefore; // the list is as it was, and so is the page in view
             ShowListPage();
         }
         if (asking) {

@@ -22,7 +22,7 @@ struct OperationRun {
 //   busy state -> questions (`ask`) -> the view goes to page 1 -> "正在…" status ->
 //   the work off the window's thread with "取消" -> the list replaced, one undo step ->
 //   the removed entries offered for saving -> "…完成!" status -> "…完成!" box.
-// A stopped, failed or refused work leaves the list as it was and shows the view again.
+// A stopped, failed or refused work leaves the list as it was, on the page the user was on.
 struct WorkspaceOperation {
     enum class List {
         Copy,      // the work changes a copy of the list, which then becomes the list

@@ -339,6 +339,8 @@ void TestWorkspaceUndo::cancelLeavesListAsItWas() {
     ws.page->LabMagicSortClick(); // something to undo before the cancelled operation
     ws.prompter.shown.clear();
     const NumberList before = ws.page->Numbers;
+    ws.page->CurrentPage = 3;
+    ws.page->ShowListPage();
 
     bool midway = false;
     ClickCancelMidway(ws, midway);
@@ -346,6 +348,9 @@ void TestWorkspaceUndo::cancelLeavesListAsItWas() {
 
     QVERIFY2(midway, "the operation should report progress midway");
     QVERIFY(ws.page->Numbers == before);
+    // The view stays on the page the user was on.
+    QCOMPARE(ws.page->CurrentPage, qint64(3));
+    QCOMPARE(ws.page->ListView1->item(0)->text(), QString::fromLatin1(before.at(2 * 138).toByteArray()));
     QCOMPARE(ws.Status(), QStringLiteral("已取消: ") + op.undoName);
     QVERIFY(ws.prompter.texts(QStringLiteral("information")).isEmpty()); // no "完成!" box
     QVERIFY(!ws.page->Busy());
