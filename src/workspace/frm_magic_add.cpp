@@ -17,6 +17,7 @@ TFrmMagicAdd::TFrmMagicAdd(WorkspacePage &page, QWidget *parent) : QDialog(paren
     setObjectName(QStringLiteral("FrmMagicAdd"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setFixedSize(507, 108);
+    setModal(true); // also when it shows again after a range add
     ImgBackground = MakeImage(this, QStringLiteral("ImgBackground"), QRect(0, 0, 507, 108));
     ImgBackground->setScaledContents(true);
     LoadSkinImage(ImgBackground, QStringLiteral("bg_login.jpg"));
@@ -102,5 +103,8 @@ void TFrmMagicAdd::LabAddClick() {
             progress(s - a + 1, segments);
         }
     };
-    m_page.RunOperation(add);
+    // A large range takes a while: the dialog steps aside meanwhile and then stays open
+    // for more additions.
+    add.askingComesBack = true;
+    m_page.RunOperation(add, this);
 }

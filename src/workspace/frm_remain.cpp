@@ -172,10 +172,15 @@ void TFrmRemain::SplitBySegments() {
     split.work = [this](OperationRun &run, const ProgressFn &progress) {
         SplitBySegment(run.current, m_page.SegmentGroups, progress);
     };
-    // The result dialog opens over this one, which stays open when it closes.
-    if (m_page.RunOperation(split) == WorkspacePage::Outcome::Done && m_page.FrmNumber) {
-        m_page.FrmNumber->ShowModal();
-    }
+    split.then = [this] {
+        if (m_page.FrmNumber) {
+            m_page.FrmNumber->ShowModal();
+        }
+    };
+    // This dialog steps aside while the work runs and comes back when the result dialog
+    // has closed.
+    split.askingComesBack = true;
+    m_page.RunOperation(split, this);
 }
 
 void TFrmRemain::ExportInBatches() {
@@ -208,7 +213,5 @@ void TFrmRemain::ExportInBatches() {
             throw WorkRefused{error};
         }
     };
-    if (m_page.RunOperation(batches) == WorkspacePage::Outcome::Done) {
-        accept();
-    }
+    m_page.RunOperation(batches, this);
 }

@@ -34,17 +34,17 @@ void RunLocationAnalysis(WorkspacePage &page) {
         }
         unknown = AnalyseLocations(run.current, LookupIn(*database), page.LocationGroups, progress).unknown;
     };
-    if (page.RunOperation(analysis) == WorkspacePage::Outcome::Cancelled) {
-        return;
-    }
-    if (unknown > 0) {
-        // The numbers without a known location are not lost: they wait in the last group.
-        Popup::Info(page.ListView1->window(),
-                    QStringLiteral("归属地分析完成! 其中%1个号码无归属地信息，已归入最后一组\"未知\"。").arg(unknown));
-    }
-    if (page.FrmArea) {
-        page.FrmArea->ShowModal();
-    }
+    analysis.then = [&page, &unknown] {
+        if (unknown > 0) {
+            // The numbers without a known location are not lost: they wait in the last group.
+            Popup::Info(page.ListView1->window(),
+                        QStringLiteral("归属地分析完成! 其中%1个号码无归属地信息，已归入最后一组\"未知\"。").arg(unknown));
+        }
+        if (page.FrmArea) {
+            page.FrmArea->ShowModal();
+        }
+    };
+    page.RunOperation(analysis);
 }
 
 void RunLocationDetailExport(WorkspacePage &page) {

@@ -21,7 +21,7 @@ struct OperationRun {
 // one the same way:
 //   busy state -> questions (`ask`) -> the view goes to page 1 -> "正在…" status ->
 //   the work off the window's thread with "取消" -> the list replaced, one undo step ->
-//   the removed entries offered for saving -> "…完成!" status -> "…完成!" box.
+//   the removed entries offered for saving -> "…完成!" status -> "…完成!" box -> `then`.
 // A stopped, failed or refused work leaves the list as it was, on the page the user was on.
 struct WorkspaceOperation {
     enum class List {
@@ -39,11 +39,16 @@ struct WorkspaceOperation {
     bool toFirstPage = true;      // the view shows page 1 from the start of the work
     bool offersRemoved = false;   // asks whether to save the entries the work took out
     GroupTable *groups = nullptr; // an analysis's table: emptied first and when the work stops
+    // The dialog that asked stays open for more (the range add, the segment split): it
+    // shows again once the operation has ended, done or not, instead of closing.
+    bool askingComesBack = false;
 
     // Questions asked before any work (a file to read, a file to write): false stops there.
     std::function<bool()> ask;
     // The work. It stops with WorkRefused when it cannot go on for a reason the user reads.
     std::function<void(OperationRun &run, const ProgressFn &progress)> work;
+    // What follows a completed work once the busy state has ended (a result dialog).
+    std::function<void()> then;
 
     // The usual texts of an operation named `name`: "正在<words>......" while it runs,
     // "<words>完成!" in the status line and in a box once done (`words` defaults to the name).

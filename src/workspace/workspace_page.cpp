@@ -501,10 +501,7 @@ bool WorkspacePage::CancelRequested() const {
 
 WorkspacePage::Outcome WorkspacePage::ChangeList(const QString &name,
                                                  const std::function<void(NumberList &, const ProgressFn &)> &work,
-                                                 StartFrom start, QDialog *asking) {
-    if (asking && asking->isVisible()) {
-        asking->hide();
-    }
+                                                 StartFrom start) {
     NumberList result;
     const Outcome outcome = RunOffThread(name, [&](const ProgressFn &progress) {
         try {

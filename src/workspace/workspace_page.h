@@ -112,18 +112,17 @@ private:
     // An operation that changes the number list and can be taken back: `work` runs off
     // the window's thread on a copy of the list (or on an empty list, for operations that
     // replace it); once it is done the result becomes the list and the list as it was the
-    // newest undo step, both by swapping. Cancelled leaves the list as it was. `asking`,
-    // the dialog that asked for the operation, gets out of the way while the work runs so
-    // that "取消" can be reached.
+    // newest undo step, both by swapping. Cancelled leaves the list as it was.
     enum class StartFrom { Copy, Empty };
     Outcome ChangeList(const QString &name, const std::function<void(NumberList &, const ProgressFn &)> &work,
-                       StartFrom start = StartFrom::Copy, QDialog *asking = nullptr);
+                       StartFrom start = StartFrom::Copy);
 
     // Runs one tool of the workspace as its description says (workspace_operation.h).
     // Cancelled when the work did not complete, or when another operation runs: then
     // nothing was asked or done. `asking`, the dialog that asked for the operation, gets
-    // out of the way while the work runs, closes with reject() when the work stops and
-    // with accept() once it is done; the closing box opens over it.
+    // out of the way while the work runs (a modal dialog would keep "取消" out of reach);
+    // afterwards it closes, with accept() once the work is done and reject() when not, or,
+    // when the operation says so, shows again as it was shown.
     Outcome RunOperation(const WorkspaceOperation &operation, QDialog *asking = nullptr);
 
     // Undo and redo of the list operations (Ctrl+Z, Ctrl+Y, "撤销"/"重做" in the list's

@@ -26,10 +26,13 @@ void WorkspacePage::LabMagicAddClick() {
     analysis.work = [this, plan = Plan()](OperationRun &run, const ProgressFn &progress) {
         AnalyseCarriers(run.current, CarrierGroups, plan, progress);
     };
-    if (RunOperation(analysis) == Outcome::Done && FrmCompany) {
-        FrmCompany->Plan = Plan();
-        FrmCompany->ShowModal();
-    }
+    analysis.then = [this] {
+        if (FrmCompany) {
+            FrmCompany->Plan = Plan();
+            FrmCompany->ShowModal();
+        }
+    };
+    RunOperation(analysis);
 }
 
 void WorkspacePage::LabNotNumberClick() {

@@ -9,6 +9,7 @@
 #include "workspace/frm_addition.h"
 #include "workspace/frm_area.h"
 #include "workspace/frm_generate.h"
+#include "workspace/frm_magic_add.h"
 #include "workspace/frm_number.h"
 #include "workspace/frm_remain.h"
 #include "workspace/location_analysis_action.h"
@@ -16,6 +17,7 @@
 #include "workspace/workspace_page.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -27,6 +29,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -96,6 +99,8 @@ private Q_SLOTS:
     void generateDialog();
     void generateRefusesBadQuantity_data();
     void generateRefusesBadQuantity();
+    void dialogsStepAsideWhileWorking_data();
+    void dialogsStepAsideWhileWorking();
 
 private:
     QTemporaryDir m_home;
@@ -684,6 +689,109 @@ void TestWorkspaceToolsWindows::generateRefusesBadQuantity() {
         QCOMPARE(ws.page->Numbers.size(), qint64(count));
         QVERIFY(!generate.isVisible());
     }
+}
+
+void TestWorkspaceToolsWindows::dialogsStepAsideWhileWorking_data() {
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<bool>("cancel");
+    for (const char *tool : {"segment split", "batch export", "range add"}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1, done").arg(QLatin1String(tool)))) << tool << false;
+        QTest::newRow(qPrintable(QStringLiteral("%1, 取消").arg(QLatin1String(tool)))) << tool << true;
+    }
+}
+
+// The dialogs shown as users meet them (a modal loop of their own): while their work runs
+// they step aside, so no modal window keeps the main window's "取消" out of reach, and
+// "取消" stops the work. The segment split and the range add stay open for more and show
+// again afterwards (the split after its result dialog); the batch export's dialog closes.
+void TestWorkspaceToolsWindows::dialogsStepAsideWhileWorking() {
+    QFETCH(QString, tool);
+    QFETCH(bool, cancel);
+    ScriptedPrompter prompter;
+    Workspace ws;
+    ws.FillCount(300000);
+    TFrmRemain remain(*ws.page);
+    TFrmMagicAdd add(*ws.page);
+    TFrmNumber number(ws.page->SegmentGroups);
+    ws.page->FrmRemain = &remain;
+    ws.page->FrmMagicAdd = &add;
+    ws.page->FrmNumber = &number;
+
+    const bool split = tool == QLatin1String("segment split");
+    const bool batches = tool == QLatin1String("batch export");
+    QDialog *dialog = batches || split ? static_cast<QDialog *>(&remain) : &add;
+    SkinButton *start = dialog == &add ? add.ButtonAdd : remain.ButtonRemain;
+    if (split) {
+        remain.SplitRadio->click();
+    } else if (batches) {
+        remain.RadioButton1->click();
+        remain.Edit2->setText(QStringLiteral("10000"));
+    } else {
+        add.RadRange->click();
+        add.Edit1->setText(QStringLiteral("13800000000")); // 100 segments times 10,000 endings
+        add.Edit2->setText(QStringLiteral("13800999999"));
+    }
+
+    bool midway = false;
+    QWidget *modalDuringWork = nullptr;
+    bool dialogShownDuringWork = true;
+    ws.page->ProgressObserver = [&](qint64 done, qint64 total) {
+        if (midway || done == 0 || done >= total) {
+            return;
+        }
+        midway = true;
+        QMetaObject::invokeMethod(
+            ws.page->CancelButton,
+            [&] {
+                modalDuringWork = QApplication::activeModalWidget();
+                dialogShownDuringWork = dialog->isVisible();
+                if (cancel) {
+                    QTest::mouseClick(ws.page->CancelButton->hit(), Qt::LeftButton);
+                }
+            },
+            Qt::BlockingQueuedConnection);
+    };
+    // The dialog runs its own modal loop; its start button is clicked inside it, and the
+    // operation has ended when the click returns.
+    bool shownAfter = false;
+    prompter.dialogs.enqueue([start, &shownAfter](QDialog *d) {
+        QTimer::singleShot(0, d, [start, d, &shownAfter] {
+            QTest::mouseClick(start->hit(), Qt::LeftButton);
+            shownAfter = d->isVisible();
+            d->reject();
+        });
+        return d->exec();
+    });
+    bool remainHiddenUnderResult = false;
+    prompter.dialogs.enqueue([&](QDialog *d) { // the segment groups, when the split completes
+        remainHiddenUnderResult = d == &number && !remain.isVisible();
+        return int(QDialog::Rejected);
+    });
+    if (dialog == &add) {
+        ws.page->N1Click();
+    } else {
+        ws.page->LabMagicLTClick();
+    }
+
+    QVERIFY2(midway, "the work should report progress midway");
+    QCOMPARE(modalDuringWork, nullptr);
+    QVERIFY(!dialogShownDuringWork);
+    QVERIFY(!ws.page->Busy());
+    const QString name = split ? QStringLiteral("号码分割") : batches ? QStringLiteral("数量分拣") : QStringLiteral("增加号码");
+    if (cancel) {
+        QCOMPARE(ws.Status(), QStringLiteral("已取消: ") + name);
+        QCOMPARE(ws.page->Numbers.size(), qint64(300000));
+    } else if (split) {
+        QVERIFY(remainHiddenUnderResult);
+        QCOMPARE(ws.Status(), QStringLiteral("号码分割完成!"));
+    } else if (batches) {
+        QCOMPARE(FilesIn(m_desktop + QStringLiteral("/数量分拣")).size(), 30);
+    } else {
+        QCOMPARE(ws.page->Numbers.size(), qint64(1300000));
+    }
+    // Open for more; the export's dialog closes, done or stopped, as the list tools' do.
+    QCOMPARE(shownAfter, !batches);
+    QVERIFY(!batches || !cancel || FilesIn(m_desktop + QStringLiteral("/数量分拣")).size() < 30);
 }
 
 QTEST_MAIN(TestWorkspaceToolsWindows)
