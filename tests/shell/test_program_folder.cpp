@@ -62,10 +62,6 @@ int perUserScenario() {
         return 3;
     }
     pic.close();
-    // A second user's folder made by an older package: its value stays, the new key arrives.
-    if (!Put(home.path() + QStringLiteral("/NumberDesk/config.ini"), "[a]\r\nold=1\r\n")) {
-        return 8;
-    }
     QFile(install.path()).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
     SetInstallFolderForTesting(install.path());
     const QString own = ProgramFolder();
@@ -78,10 +74,25 @@ int perUserScenario() {
         rc = 6;
     } else if (ProgramFile(QStringLiteral("param.dat")) != install.path() + QStringLiteral("/param.dat")) {
         rc = 7; // param.dat is read where it was installed, not copied
-    } else if (Tree(own).value(QStringLiteral("config.ini")) != "[a]\r\nold=1\r\nb=c\r\n") {
-        rc = 9;
     }
     QFile(install.path()).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (rc != 0) {
+        return rc;
+    }
+    // A later start from a newer package: the user's value stays, the new section arrives.
+    QTemporaryDir newer;
+    if (!Put(own + QStringLiteral("/config.ini"), "[a]\r\nb=mine\r\n") ||
+        !Put(newer.filePath(QStringLiteral("config.ini")), "[a]\r\nb=c\r\n[number]\r\nk=v\r\n")) {
+        return 8;
+    }
+    QFile(newer.path()).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    SetInstallFolderForTesting(newer.path());
+    if (ProgramFolder() != own) {
+        rc = 9;
+    } else if (Tree(own).value(QStringLiteral("config.ini")) != "[a]\r\nb=mine\r\n[number]\r\nk=v\r\n") {
+        rc = 10;
+    }
+    QFile(newer.path()).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return rc;
 }
 
