@@ -2,6 +2,7 @@
 
 #include "common/text_utils.h"
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <limits>
@@ -112,7 +113,16 @@ const std::vector<Modifier> &Modifiers() {
         {"--files",
          true,
          {Kind::Export},
-         [](BatchStep &s, const QString &v) { return ParseCount(v, 1, &s.fileLimit); }},
+         [](BatchStep &s, const QString &v) {
+             // As the window's 部分导出: any whole number, and 0 or less writes no file but
+             // still makes the folder.
+             qint64 n = 0;
+             if (!ParseStrictInt(v, &n)) {
+                 return false;
+             }
+             s.fileLimit = std::max<qint64>(0, n);
+             return true;
+         }},
         {"--name",
          true,
          {Kind::Export},

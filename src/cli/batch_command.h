@@ -44,7 +44,7 @@ struct BatchStep {
     std::optional<quint32> start; // shuffle and random generation: fixed generator start
     // batch export
     qint64 perFile = 1000;
-    qint64 fileLimit = -1; // -1: as many files as needed
+    qint64 fileLimit = -1; // -1: as many files as needed; 0: none, only the folder
     QString baseName;
     // generation
     qint64 quantity = 10000;

@@ -1,5 +1,7 @@
 #include "shell/platform.h"
 
+#include "storage/ini_file.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -213,6 +215,26 @@ void copyMissing(const QString &from, const QString &to) {
 
 void SetInstallFolderForTesting(const QString &folder) { g_installFolder = folder; }
 
+void FillUserFolder(const QString &installed, const QString &own) {
+    QDir().mkpath(own);
+    const QString shipped = installed + QStringLiteral("/config.ini");
+    const QString target = own + QStringLiteral("/config.ini");
+    if (!QFileInfo::exists(target)) {
+        if (QFileInfo::exists(shipped)) {
+            QFile::copy(shipped, target);
+            QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        }
+    } else {
+        // A later package may ship keys this user's file has never seen. A file the user
+        // made read-only stays as it is; the program starts all the same.
+        IniFile(target).AddMissingFrom(shipped);
+    }
+    for (const char *folder : {"image", "Icon1", "Icon2"}) {
+        copyMissing(installed + QLatin1Char('/') + QLatin1String(folder),
+                    own + QLatin1Char('/') + QLatin1String(folder));
+    }
+}
+
 QString ProgramFolder() {
     // Decided once per install folder: the per-user copy is filled only on first use.
     static QString decidedFor;
@@ -228,17 +250,7 @@ QString ProgramFolder() {
     }
     const QString home = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     const QString own = home + QStringLiteral("/NumberDesk");
-    for (const char *name : {"config.ini"}) {
-        const QString target = own + QLatin1Char('/') + QLatin1String(name);
-        QDir().mkpath(own);
-        if (!QFileInfo::exists(target) && QFileInfo::exists(installed + QLatin1Char('/') + QLatin1String(name))) {
-            QFile::copy(installed + QLatin1Char('/') + QLatin1String(name), target);
-            QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-        }
-    }
-    for (const char *folder : {"image", "Icon1", "Icon2"}) {
-        copyMissing(installed + QLatin1Char('/') + QLatin1String(folder), own + QLatin1Char('/') + QLatin1String(folder));
-    }
+    FillUserFolder(installed, own);
     decided = own;
     return decided;
 }

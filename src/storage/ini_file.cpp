@@ -22,6 +22,7 @@ struct IniLine {
     QByteArray end;  // the line break that ended it in the file ("" for a last line without one)
     bool isSection = false;
     bool isKey = false;
+    bool isComment = false;
 };
 
 struct IniText {
@@ -46,6 +47,7 @@ IniLine ParseLine(QByteArray raw) {
     // Decoded before looking for the brackets: GBK trail bytes include '[' and ']'.
     const QString text = TrimControl(Gbk::decode(line.raw));
     if (text.startsWith(u';')) {
+        line.isComment = true;
         return line;
     }
     if (text.startsWith(u'[')) {
@@ -98,6 +100,70 @@ qsizetype FindSection(const IniText &ini, const QString &section) {
     return -1;
 }
 
+// Why `info` cannot be replaced by a write, or empty when it can (or does not exist yet).
+QString WriteRefusal(const QFileInfo &info, const QString &shownPath) {
+    constexpr auto anyWrite = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    if (info.exists() && (!info.isFile() || !(info.permissions() & anyWrite) || !info.isWritable())) {
+        return QStringLiteral("无法写入文件 %1：文件只读或不可写").arg(shownPath);
+    }
+    return {};
+}
+
+// Writes `ini` to `path` through a temporary file that replaces the old one only when
+// complete.
+bool SaveIni(const QString &path, const IniText &ini, qsizetype sizeHint, QString *error) {
+    QByteArray bytes;
+    bytes.reserve(sizeHint + 64);
+    // Every line keeps its own line break; one that had none gets the file's when more follow.
+    for (qsizetype i = 0; i < ini.lines.size(); ++i) {
+        const IniLine &line = ini.lines[i];
+        bytes += line.raw;
+        bytes += line.end.isEmpty() && i + 1 < ini.lines.size() ? ini.lineBreak : line.end;
+    }
+    QSaveFile out(path);
+    // flush() before commit(): a write the disk refuses can still sit in the buffer, and
+    // commit() would then replace the file with a short one.
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush() || !out.commit()) {
+        *error = QStringLiteral("无法写入文件 %1：%2").arg(QDir::toNativeSeparators(path), out.errorString());
+        return false;
+    }
+    return true;
+}
+
+// The line after the last non-blank line of the section whose head is at `head`, and,
+// through `found`, the line of `key` in it (-1 when the section lacks it).
+qsizetype SectionEnd(const IniText &ini, qsizetype head, const QString &key, qsizetype *found) {
+    qsizetype lastContent = head;
+    *found = -1;
+    for (qsizetype i = head + 1; i < ini.lines.size() && !ini.lines[i].isSection; ++i) {
+        if (*found < 0 && ini.lines[i].isKey && SameName(ini.lines[i].key, key)) {
+            *found = i;
+        }
+        if (!TrimControl(Gbk::decode(ini.lines[i].raw)).isEmpty()) {
+            lastContent = i;
+        }
+    }
+    return lastContent + 1;
+}
+
+// The first line of the run of comment lines right above line `at` (`at` itself when
+// there is none), not reaching above `floor`.
+qsizetype CommentsAbove(const IniText &ini, qsizetype at, qsizetype floor) {
+    while (at > floor && ini.lines[at - 1].isComment) {
+        --at;
+    }
+    return at;
+}
+
+// Copies of lines [from, to) of `source`, each ended by `lineBreak`.
+QList<IniLine> LinesOf(const IniText &source, qsizetype from, qsizetype to, const QByteArray &lineBreak) {
+    QList<IniLine> lines = source.lines.mid(from, to - from);
+    for (IniLine &line : lines) {
+        line.end = lineBreak;
+    }
+    return lines;
+}
+
 } // namespace
 
 IniFile::IniFile(QString path) : m_path(std::move(path)) {}
@@ -127,9 +193,8 @@ bool IniFile::WriteString(const QString &section, const QString &key, const QStr
     const QFileInfo info(m_path);
     QByteArray old;
     if (info.exists()) {
-        constexpr auto anyWrite = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
-        if (!info.isFile() || !(info.permissions() & anyWrite) || !info.isWritable()) {
-            m_error = QStringLiteral("无法写入文件 %1：文件只读或不可写").arg(shownPath);
+        m_error = WriteRefusal(info, shownPath);
+        if (!m_error.isEmpty()) {
             return false;
         }
         QFile file(m_path);
@@ -157,39 +222,102 @@ bool IniFile::WriteString(const QString &section, const QString &key, const QStr
         ini.lines.last().end = ini.lineBreak;
         ini.lines.append(std::move(keyLine));
     } else {
-        qsizetype lastContent = head;
         qsizetype found = -1;
-        for (qsizetype i = head + 1; i < ini.lines.size() && !ini.lines[i].isSection; ++i) {
-            if (ini.lines[i].isKey && SameName(ini.lines[i].key, keyName)) {
-                found = i;
-                break;
-            }
-            if (!TrimControl(Gbk::decode(ini.lines[i].raw)).isEmpty()) {
-                lastContent = i;
-            }
-        }
+        const qsizetype end = SectionEnd(ini, head, keyName, &found);
         if (found >= 0) {
             keyLine.end = ini.lines[found].end;
             ini.lines[found] = std::move(keyLine);
         } else {
-            ini.lines.insert(lastContent + 1, std::move(keyLine));
+            ini.lines.insert(end, std::move(keyLine));
         }
     }
+    return SaveIni(m_path, ini, old.size(), &m_error);
+}
 
-    QByteArray bytes;
-    bytes.reserve(old.size() + 64);
-    // Every line keeps its own line break; one that had none gets the file's when more follow.
-    for (qsizetype i = 0; i < ini.lines.size(); ++i) {
-        const IniLine &line = ini.lines[i];
-        bytes += line.raw;
-        bytes += line.end.isEmpty() && i + 1 < ini.lines.size() ? ini.lineBreak : line.end;
+bool IniFile::AddMissingFrom(const QString &shippedPath, int *added) {
+    m_error.clear();
+    if (added) {
+        *added = 0;
     }
-    QSaveFile out(m_path);
-    // flush() before commit(): a write the disk refuses can still sit in the buffer, and
-    // commit() would then replace the file with a short one.
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush() || !out.commit()) {
-        m_error = QStringLiteral("无法写入文件 %1：%2").arg(shownPath, out.errorString());
-        return false;
+    QFile shippedFile(shippedPath);
+    if (!shippedFile.open(QIODevice::ReadOnly)) {
+        return true;
     }
-    return true;
+    const IniText shipped = ParseIni(shippedFile.readAll());
+    const QString shownPath = QDir::toNativeSeparators(m_path);
+    const QFileInfo info(m_path);
+    QByteArray old;
+    if (info.exists()) {
+        QFile file(m_path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            m_error = QStringLiteral("无法读取文件 %1：%2").arg(shownPath, file.errorString());
+            return false;
+        }
+        old = file.readAll();
+    }
+    IniText ini = ParseIni(old);
+
+    int count = 0;
+    bool changed = false;
+    const qsizetype n = shipped.lines.size();
+    for (qsizetype head = 0; head < n; ++head) {
+        const IniLine &headLine = shipped.lines[head];
+        // Only the first section of a name is read; keys above every section are never.
+        if (!headLine.isSection || FindSection(shipped, headLine.section) != head) {
+            continue;
+        }
+        qsizetype next = head + 1;
+        while (next < n && !shipped.lines[next].isSection) {
+            ++next;
+        }
+        // The shipped section's text: from the comments above its head to its last key or
+        // comment, without the blank lines and the comments that lead into the next section.
+        qsizetype last = next < n ? CommentsAbove(shipped, next, head + 1) : next;
+        while (last > head + 1 && TrimControl(Gbk::decode(shipped.lines[last - 1].raw)).isEmpty()) {
+            --last;
+        }
+        // Keys of the section by their first line, as they are read.
+        QList<qsizetype> keys;
+        for (qsizetype k = head + 1; k < last; ++k) {
+            if (!shipped.lines[k].isKey) {
+                continue;
+            }
+            bool seen = false;
+            for (const qsizetype earlier : keys) {
+                seen = seen || SameName(shipped.lines[earlier].key, shipped.lines[k].key);
+            }
+            if (!seen) {
+                keys.append(k);
+            }
+        }
+
+        const qsizetype userHead = FindSection(ini, headLine.section);
+        if (userHead < 0) {
+            ini.lines.append(LinesOf(shipped, CommentsAbove(shipped, head, 0), last, ini.lineBreak));
+            count += static_cast<int>(keys.size());
+            changed = true;
+            continue;
+        }
+        for (const qsizetype k : keys) {
+            qsizetype found = -1;
+            const qsizetype end = SectionEnd(ini, userHead, shipped.lines[k].key, &found);
+            if (found >= 0) {
+                continue;
+            }
+            const QList<IniLine> lines = LinesOf(shipped, CommentsAbove(shipped, k, head + 1), k + 1, ini.lineBreak);
+            for (qsizetype j = 0; j < lines.size(); ++j) {
+                ini.lines.insert(end + j, lines[j]);
+            }
+            ++count;
+            changed = true;
+        }
+    }
+    if (added) {
+        *added = count;
+    }
+    if (!changed) {
+        return true;
+    }
+    m_error = WriteRefusal(info, shownPath);
+    return m_error.isEmpty() && SaveIni(m_path, ini, old.size(), &m_error);
 }

@@ -29,6 +29,20 @@ public:
     // disk is full; errorString() then says why, naming the file.
     bool WriteString(const QString &section, const QString &key, const QString &value);
 
+    // Adds the sections and keys that the file at `shippedPath` has and this file lacks,
+    // so that a copy made from an older default file learns the keys of a newer one.
+    // Nothing this file holds changes: a key it has keeps its value (also an empty
+    // one), a key only it has stays, and every line keeps its bytes and its place. A
+    // missing key goes after the last key of its section here, with the comment lines
+    // that stand right above it in the shipped file; a missing section goes to the end
+    // with the whole of its shipped text. A key or section counts as present under the
+    // reading rules above (names without regard to case; only the first section of a
+    // name and the first key of a name are seen), in both files. When nothing is
+    // missing, or the shipped file cannot be read, the file is not written at all.
+    // False when a needed write fails, with errorString() saying why; `added` (when
+    // given) receives the number of keys added.
+    bool AddMissingFrom(const QString &shippedPath, int *added = nullptr);
+
     QString path() const { return m_path; }
     // Why the last WriteString failed; empty after a successful one.
     QString errorString() const { return m_error; }

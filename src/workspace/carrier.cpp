@@ -1,6 +1,7 @@
 #include "workspace/carrier.h"
 
 #include <array>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -26,24 +27,36 @@ int SearchCarrier(std::string_view p) {
 // Industry and Information Technology (工业和信息化部) has allocated to a carrier in
 // its public telecommunications numbering plan, as in public use today (2024). The
 // blocks of mobile virtual network operators (162, 165, 167, 170, 171) count for the
-// carrier whose network carries them; 170 is shared, so its fourth digit decides.
+// carrier whose network carries them. Two blocks are split by their fourth digit:
+// 170, shared by the virtual operators, and 134, whose 1340-1348 are 中国移动 while
+// 1349 is the satellite telephone block (the public numbering metadata of 2025 lists
+// 1340-1348 for 中国移动 and nothing for 1349).
 // Left out: the machine-to-machine blocks (140, 141, 144, 146, 148), whose numbers are
-// 13 digits long, and the satellite block 174.
-constexpr quint8 kByFourthDigit = 0xff;
+// 13 digits long, and the satellite blocks 174 and 1349: no carrier, and no mobile
+// number for 去非手机号.
 struct PlanCarrier {
     quint8 code; // 1 移动, 2 联通, 3 电信, 4 广电
     std::string_view prefixes;
 };
 constexpr PlanCarrier kCurrentPlan[] = {
-    {1, "134,135,136,137,138,139,147,150,151,152,157,158,159,165,172,178,182,183,184,187,188,195,197,198"}, // 中国移动
-    {2, "130,131,132,145,155,156,166,167,171,175,176,185,186,196"}, // 中国联通
-    {3, "133,149,153,162,173,177,180,181,189,190,191,193,199"},     // 中国电信
-    {4, "192"},                                                     // 中国广电
+    {1, "135,136,137,138,139,147,150,151,152,157,158,159,165,172,178,182,183,184,187,188,195,197,198"}, // 中国移动
+    {2, "130,131,132,145,155,156,166,167,171,175,176,185,186,196"},                                     // 中国联通
+    {3, "133,149,153,162,173,177,180,181,189,190,191,193,199"},                                         // 中国电信
+    {4, "192"},                                                                                         // 中国广电
 };
-// 170 is shared by the virtual operators of all three: 1700-1702 电信, 1703, 1705 and
-// 1706 移动, 1704 and 1707-1709 联通.
-constexpr int kShared = 170;
-constexpr quint8 k170ByFourthDigit[10] = {3, 3, 3, 1, 2, 1, 1, 2, 2, 2};
+// The blocks whose carrier depends on the fourth digit (0: none).
+struct SplitBlock {
+    int prefix;
+    quint8 byFourthDigit[10];
+};
+constexpr SplitBlock kSplitBlocks[] = {
+    // 1340-1348 中国移动; 1349 satellite, no carrier.
+    {134, {1, 1, 1, 1, 1, 1, 1, 1, 1, 0}},
+    // 1700-1702 电信, 1703, 1705 and 1706 移动, 1704 and 1707-1709 联通.
+    {170, {3, 3, 3, 1, 2, 1, 1, 2, 2, 2}},
+};
+// A table cell with this bit set holds the index of its block in kSplitBlocks.
+constexpr quint8 kByFourthDigit = 0x80;
 
 const std::array<quint8, 1000> &CurrentTable() {
     static const std::array<quint8, 1000> table = [] {
@@ -54,7 +67,9 @@ const std::array<quint8, 1000> &CurrentTable() {
                 t[static_cast<size_t>((p[0] - '0') * 100 + (p[1] - '0') * 10 + (p[2] - '0'))] = carrier.code;
             }
         }
-        t[kShared] = kByFourthDigit;
+        for (size_t b = 0; b < std::size(kSplitBlocks); ++b) {
+            t[static_cast<size_t>(kSplitBlocks[b].prefix)] = static_cast<quint8>(kByFourthDigit | b);
+        }
         return t;
     }();
     return table;
@@ -95,10 +110,11 @@ int CurrentCodeOf(QByteArrayView entry) {
     }
     const quint8 code =
         CurrentTable()[static_cast<size_t>((entry[0] - '0') * 100 + (entry[1] - '0') * 10 + (entry[2] - '0'))];
-    if (code != kByFourthDigit) {
+    if (!(code & kByFourthDigit)) {
         return code;
     }
-    return entry.size() >= 4 && IsDigit(entry[3]) ? k170ByFourthDigit[entry[3] - '0'] : 0;
+    const SplitBlock &block = kSplitBlocks[code & ~kByFourthDigit];
+    return entry.size() >= 4 && IsDigit(entry[3]) ? block.byFourthDigit[entry[3] - '0'] : 0;
 }
 
 } // namespace

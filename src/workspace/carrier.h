@@ -10,7 +10,7 @@
 // ([number] 号段表); a file without it means Classic, so results stay as they always were.
 enum class NumberingPlan {
     Classic, // the 27 prefixes of 移动, 联通 and 电信 below, searched as text
-    Current, // every mobile prefix in public use today, 广电 included (carrier.cpp)
+    Current, // every mobile prefix in public use today, 广电 included, satellite blocks left out (carrier.cpp)
 };
 
 // The classic carrier prefix table: each carrier's prefixes as one comma-separated text.
@@ -34,7 +34,8 @@ inline constexpr char AllPrefixes[] = "134,135,136,137,138,139,147,150,151,152,1
 // entries match inside a prefix ("15" is 移动, "30" is 联通) and a comma can match
 // across neighbours ("4,1").
 // Current: the entry must begin with a three-digit prefix of the current table (for
-// 170, with its fourth digit too); shorter entries and anything else have none.
+// 134 and 170, with its fourth digit too); shorter entries and anything else have
+// none, nor have the satellite blocks 174 and 1349.
 QString CarrierOf(QStringView text, NumberingPlan plan = NumberingPlan::Classic);
 // The same for a raw entry; 0 none, 1 移动, 2 联通, 3 电信, 4 广电.
 int CarrierCodeOf(QByteArrayView entry, NumberingPlan plan = NumberingPlan::Classic);

@@ -109,9 +109,36 @@ LocationAnalysisStats AnalyseLocations(const NumberList &list, const SegmentLook
     }
     // The numbers without a row form their group after every known one, so the known
     // groups keep their slots.
-    if (stats.unknown > 0) {
-        const QString unknownName = QString::fromUtf8(UnknownLocationGroup);
+    const QString unknownName = QString::fromUtf8(UnknownLocationGroup);
+    const int rowGroup = table.slotOf(unknownName);
+    if (stats.unknown > 0 && rowGroup == 0) {
         table.slot(table.ensure(unknownName)).swap(unknown);
+    } else if (stats.unknown > 0) {
+        // The database (or a table merged into it) has rows for the place 未知/未知: the
+        // numbers without a row join that group, which keeps list order. Every segment is
+        // in the cache by now, as that group's slot or as 0 (no row).
+        NumberList merged;
+        merged.reserve(table.slot(rowGroup).size() + unknown.size());
+        for (qint64 i = 0; i < total; ++i) {
+            const quint64 key = list.keyAt(i);
+            const int index = NumberList::IsPacked(key) ? MobileSegmentIndex(key) : -1;
+            const int slot = index >= 0
+                                 ? mobileSlots[static_cast<size_t>(index)]
+                                 : otherSlots.find(NumberList::IsPacked(key) ? key >> kSegmentShift
+                                                                             : OtherSegmentKey(list.entryOf(key)));
+            if (slot != 0 && slot != rowGroup) {
+                continue;
+            }
+            if (NumberList::IsPacked(key)) {
+                merged.appendKey(key);
+            } else {
+                merged.append(list.entryOf(key));
+            }
+        }
+        table.slot(rowGroup).swap(merged);
+    }
+    // The group of unknown places stands last in the index, whether rows or missing rows made it.
+    if (stats.unknown > 0 || rowGroup != 0) {
         table.setLast(unknownName);
     }
     if (progress) {

@@ -27,6 +27,7 @@ inline constexpr char UnknownLocationGroup[] = "未知#未知";
 // UnknownLocationGroup, so every number of the list is in exactly one group. Groups
 // get their slots in the order of their first number, the unknown group after all
 // others, and it stands last in the name index; each group's list keeps list order,
-// duplicates included.
+// duplicates included. When rows of the database name the place 未知/未知 themselves,
+// their numbers and those without a row make one group, in that group's slot.
 LocationAnalysisStats AnalyseLocations(const NumberList &list, const SegmentLookup &lookup, GroupTable &table,
                                        const ProgressFn &progress = {});

@@ -83,6 +83,17 @@ QMap<QString, QByteArray> Tree(const QString &root) {
     return files;
 }
 
+// Every folder below `root`, by relative path.
+QStringList Folders(const QString &root) {
+    QStringList folders;
+    QDirIterator it(root, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        folders << QDir(root).relativeFilePath(it.next());
+    }
+    folders.sort();
+    return folders;
+}
+
 struct ListCase {
     const char *name;
     QStringList arguments; // after the input file; BOOK, REMOVED and SEGMENTS are replaced by paths
@@ -290,15 +301,21 @@ private Q_SLOTS:
 
     // The analyses write their group files as the result dialogs' "保   存" does; the
     // batch export as the window's export does.
+    // The window's 部分导出 writes no file for a file count of 0 or less, and still makes
+    // the folder (remainBatchExport of the workspace's window tests).
     void groupFiles_data() {
         QTest::addColumn<QString>("operation");
-        QTest::newRow("carriers") << "--carriers";
-        QTest::newRow("locations") << "--locations";
-        QTest::newRow("segments") << "--segments";
-        QTest::newRow("batch export") << "--export";
+        QTest::addColumn<int>("files"); // --files of the batch export
+        QTest::newRow("carriers") << "--carriers" << 0;
+        QTest::newRow("locations") << "--locations" << 0;
+        QTest::newRow("segments") << "--segments" << 0;
+        QTest::newRow("batch export") << "--export" << 3;
+        QTest::newRow("batch export of 0 files") << "--export" << 0;
+        QTest::newRow("batch export of -2 files") << "--export" << -2;
     }
     void groupFiles() {
         QFETCH(QString, operation);
+        QFETCH(int, files);
         QTemporaryDir toolFolder;
         QTemporaryDir home;
         QStringList arguments{m_list, operation, toolFolder.path()};
@@ -307,10 +324,13 @@ private Q_SLOTS:
         }
         if (operation == "--export") {
             arguments << "--per-file"
-                      << "4"
-                      << "--files"
-                      << "3"
-                      << "--name"
+                      << "4";
+            if (files < 0) {
+                arguments << QStringLiteral("--files=%1").arg(files);
+            } else {
+                arguments << "--files" << QString::number(files);
+            }
+            arguments << "--name"
                       << "u";
         }
         QByteArray err;
@@ -348,7 +368,8 @@ private Q_SLOTS:
             dialog = std::make_unique<TFrmArea>(table);
         } else {
             QString error;
-            QVERIFY(ExportBatches(list, BatchFolder(desktop), "u", 4, 3, nullptr, &error));
+            // The limit the window's 部分导出 passes for its file count box.
+            QVERIFY(ExportBatches(list, BatchFolder(desktop), "u", 4, std::max(0, files), nullptr, &error));
         }
         if (dialog) {
             QVERIFY(table.groupCount() > 1);
@@ -357,8 +378,10 @@ private Q_SLOTS:
             QVERIFY(prompter.saw(QStringLiteral("保存完成!")));
         }
         const QMap<QString, QByteArray> fromTool = Tree(toolFolder.path());
-        QVERIFY(!fromTool.isEmpty());
+        QCOMPARE(fromTool.isEmpty(), operation == "--export" && files <= 0);
         QCOMPARE(fromTool, Tree(desktop));
+        QCOMPARE(Folders(toolFolder.path()), Folders(desktop));
+        QVERIFY(!Folders(toolFolder.path()).isEmpty());
         if (operation == "--locations") {
             // Nothing is left out: numbers without a known location are in 未知/未知.
             qint64 lines = 0;
@@ -443,6 +466,8 @@ private Q_SLOTS:
             << QStringList{"LIST", "--sort", "--save-removed", "x.txt"} << 2 << "--save-removed";
         QTest::newRow("per-file below 1")
             << QStringList{"LIST", "--export", "DIR", "--per-file", "0"} << 2 << "--per-file";
+        QTest::newRow("files not a number")
+            << QStringList{"LIST", "--export", "DIR", "--files", "two"} << 2 << "--files";
         QTest::newRow("value given to a flag") << QStringList{"LIST", "--sort=1"} << 2 << "--sort";
         QTest::newRow("nothing to do") << QStringList{} << 2 << "--help";
         QTest::newRow("missing input file") << QStringList{"NOFILE", "--sort"} << 1 << "no-such.txt";

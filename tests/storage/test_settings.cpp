@@ -1,3 +1,4 @@
+#include "common/gbk.h"
 #include "storage/ini_file.h"
 #include "storage/settings.h"
 
@@ -36,6 +37,8 @@ private Q_SLOTS:
     void refusedWriteNamesTheFileAndKeepsIt();
     void serviceSettings_data();
     void serviceSettings();
+    void addsWhatTheShippedFileHas_data();
+    void addsWhatTheShippedFileHas();
 
 private:
     QString m_path;
@@ -270,6 +273,66 @@ void TestSettings::serviceSettings() {
     const ServiceSettings s = ReadServiceSettings(IniFile(m_path));
     QCOMPARE(s.host, host);
     QCOMPARE((QList<int>{s.port, s.balancePort, s.httpPort, s.ftpPort}), ports);
+}
+
+// A user's copy of config.ini made from an older package, and the newer package's file.
+// Files are written here in UTF-8 and stored in GBK.
+void TestSettings::addsWhatTheShippedFileHas_data() {
+    QTest::addColumn<QByteArray>("user");
+    QTest::addColumn<QByteArray>("shipped");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<int>("added");
+
+    QTest::newRow("older file learns new keys and sections, keeps its values, comments and own keys")
+        << QByteArray("[system]\r\n上边框=我的标题\r\n; 自己的说明\r\n自定=1\r\n[path]\r\n配置方式=2\r\n")
+        << QByteArray("[system]\r\n上边框=号码管家 1.9\r\n下边框=号码整理\r\n[path]\r\n配置方式=0\r\n笫三方链接=\r\n"
+                      "[number]\r\n; 最新或经典\r\n号段表=最新\r\n[service]\r\nhost=127.0.0.1\r\nport=2009\r\n")
+        << QByteArray(
+               "[system]\r\n上边框=我的标题\r\n; 自己的说明\r\n自定=1\r\n下边框=号码整理\r\n[path]\r\n配置方式=2\r\n"
+               "笫三方链接=\r\n[number]\r\n; 最新或经典\r\n号段表=最新\r\n[service]\r\nhost=127.0.0.1\r\n"
+               "port=2009\r\n")
+        << 5;
+    QTest::newRow("empty value and other case of names count as present")
+        << QByteArray("[SERVICE]\r\nHOST=\r\n") << QByteArray("[service]\r\nhost=10.0.0.1\r\n")
+        << QByteArray("[SERVICE]\r\nHOST=\r\n") << 0;
+    QTest::newRow("line breaks of the user's file, last line without one")
+        << QByteArray("[a]\nk=1") << QByteArray("[a]\r\nk=2\r\nj=3\r\n[b]\r\nm=4\r\n")
+        << QByteArray("[a]\nk=1\nj=3\n[b]\nm=4\n") << 2;
+    QTest::newRow("a new key goes after the section's last key, with the comment above it")
+        << QByteArray("[a]\r\nk=1\r\n\r\n[c]\r\nq=1\r\n")
+        << QByteArray("[a]\r\nk=1\r\n; 新的\r\nj=2\r\n\r\n; 关于 b\r\n[b]\r\nm=2\r\n")
+        << QByteArray("[a]\r\nk=1\r\n; 新的\r\nj=2\r\n\r\n[c]\r\nq=1\r\n; 关于 b\r\n[b]\r\nm=2\r\n") << 2;
+    QTest::newRow("only the first section and the first key of a name are read")
+        << QByteArray("[a]\r\nx=1\r\n[a]\r\nk=5\r\n") << QByteArray("[a]\r\nk=1\r\nk=2\r\n[A]\r\nz=9\r\n")
+        << QByteArray("[a]\r\nx=1\r\nk=1\r\n[a]\r\nk=5\r\n") << 1;
+    QTest::newRow("keys above every section are never read")
+        << QByteArray("[a]\r\n") << QByteArray("k=1\r\n[a]\r\n") << QByteArray("[a]\r\n") << 0;
+}
+
+void TestSettings::addsWhatTheShippedFileHas() {
+    QFETCH(QByteArray, user);
+    QFETCH(QByteArray, shipped);
+    QFETCH(QByteArray, expected);
+    QFETCH(int, added);
+    const auto gbk = [](const QByteArray &utf8) { return Gbk::encode(QString::fromUtf8(utf8)); };
+    put(gbk(user));
+    const QString shippedPath = m_dir->filePath(QStringLiteral("shipped.ini"));
+    QFile file(shippedPath);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(gbk(shipped)) > 0);
+    file.close();
+
+    IniFile ini(m_path);
+    int count = -1;
+    QVERIFY2(ini.AddMissingFrom(shippedPath, &count), qPrintable(ini.errorString()));
+    QCOMPARE(count, added);
+    QCOMPARE(get(), gbk(expected));
+
+    // A second start finds nothing missing and does not write: the file, now read-only,
+    // is accepted as it is and stays byte for byte.
+    QVERIFY(QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    QVERIFY2(ini.AddMissingFrom(shippedPath, &count), qPrintable(ini.errorString()));
+    QCOMPARE(count, 0);
+    QCOMPARE(get(), gbk(expected));
 }
 
 QTEST_MAIN(TestSettings)

@@ -338,6 +338,12 @@ void TestWorkspaceCore::carrierUnderBothPlans_data() {
         {"1701", "", "电信"},
         {"170", "", ""}, // 170 needs its fourth digit
         {"170a1234567", "", ""},
+        {"13401234567", "移动", "移动"},
+        {"13481234567", "移动", "移动"},
+        {"13491234567", "移动", ""}, // satellite block: no carrier today
+        {"1349", "移动", ""},
+        {"134", "移动", ""},     // 134 needs its fourth digit
+        {"17412345678", "", ""}, // satellite block
         {"14012345678", "", ""}, // machine-to-machine block
         {"19412345678", "", ""}, // not allocated
         {"12345678901", "", ""},
@@ -382,17 +388,19 @@ void TestWorkspaceCore::carrierAnalysisUnderBothPlans() {
 }
 
 void TestWorkspaceCore::removeNonMobileUnderBothPlans() {
-    const QList<QByteArray> entries{"19212345678", " 17091234567 ", "16612345678", "13800000000",
-                                    "14012345678", "1921234567",    "19412345678", "1701234567a"};
+    const QList<QByteArray> entries{"19212345678", " 17091234567 ", "16612345678", "13800000000", "14012345678",
+                                    "1921234567",  "19412345678",   "1701234567a", "13491234567", "13481234567"};
     NumberList list = ListOf(entries);
     NumberList removed;
     RemoveNonMobile(list, removed, NumberingPlan::Classic);
-    QCOMPARE(EntriesOf(list), QList<QByteArray>{"13800000000"});
+    QCOMPARE(EntriesOf(list), (QList<QByteArray>{"13800000000", "13491234567", "13481234567"}));
     QCOMPARE(removed.size(), 7);
     list = ListOf(entries);
     RemoveNonMobile(list, removed, NumberingPlan::Current);
-    QCOMPARE(EntriesOf(list), (QList<QByteArray>{"19212345678", "17091234567", "16612345678", "13800000000"}));
-    QCOMPARE(EntriesOf(removed), (QList<QByteArray>{"1701234567a", "19412345678", "1921234567", "14012345678"}));
+    QCOMPARE(EntriesOf(list),
+             (QList<QByteArray>{"19212345678", "17091234567", "16612345678", "13800000000", "13481234567"}));
+    QCOMPARE(EntriesOf(removed),
+             (QList<QByteArray>{"13491234567", "1701234567a", "19412345678", "1921234567", "14012345678"}));
 }
 
 void TestWorkspaceCore::sortTextOrder_data() {

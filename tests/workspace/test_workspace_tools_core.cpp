@@ -143,6 +143,14 @@ void TestWorkspaceToolsCore::locationGrouping_data() {
         << QStringList{"上海#上海:13700001111,13700002222", "北京#北京:13800001111", "浙江#杭州:13500001111",
                        "未知#未知:19900001111,,19900001111"};
     QTest::newRow("empty list") << rows << QStringList{} << 0 << 0 << QStringList{};
+    // A database (or a table merged into it) may name the place 未知/未知 itself.
+    QTest::newRow("row named 未知/未知 and segments without a row share one group in list order")
+        << (QStringList(rows) << "1360000=未知#未知")
+        << QStringList{"19900001111", "13600001111", "13800001111", "abc", "13600002222", "19900002222"} << 5 << 3
+        << QStringList{"未知#未知:19900001111,13600001111,abc,13600002222,19900002222", "北京#北京:13800001111"};
+    QTest::newRow("row named 未知/未知 alone still stands last")
+        << (QStringList(rows) << "1360000=未知#未知") << QStringList{"13600001111", "13500001111"} << 2 << 0
+        << QStringList{"未知#未知:13600001111", "浙江#杭州:13500001111"};
 }
 
 void TestWorkspaceToolsCore::locationGrouping() {
@@ -182,7 +190,7 @@ void TestWorkspaceToolsCore::locationGrouping() {
     }
     QCOMPARE(sum, qint64(numbers.size()));
     // The unknown group stands last in the index, after 浙江 that sorts after 未知.
-    if (unknown > 0) {
+    if (unknown > 0 || table.slotOf(QStringLiteral("未知#未知")) != 0) {
         QVERIFY(table.nameIndex().last().startsWith(QStringLiteral("未知#未知=")));
     }
 }
