@@ -5,6 +5,7 @@
 #include "widgets/prompter.h"
 #include "workspace/frm_area.h"
 #include "workspace/location_lookup.h"
+#include "workspace/sheet_writer.h"
 #include "workspace/workspace_page.h"
 
 #include <QCoreApplication>
@@ -58,12 +59,11 @@ void RunLocationDetailExport(WorkspacePage &page) {
                                                               : page.ctx.DatabaseError);
         return;
     }
-    // The dialog asks before overwriting about the name with ".csv" completed.
+    // The dialog asks before overwriting about the name with ".csv" completed; a name
+    // ending in ".xlsx" is written as a spreadsheet.
     const QString path = Popup::SaveFile(
         parent, QCoreApplication::applicationDirPath() + QStringLiteral("/归属地明细.csv"),
-        QStringLiteral("归属地明细 (*.csv)"), {}, [](const QString &name) {
-            return name.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive) ? name : name + QStringLiteral(".csv");
-        });
+        QStringLiteral("归属地明细 (*.csv);;Excel 工作簿 (*.xlsx)"), {}, &CompleteSheetName);
     if (path.isEmpty()) {
         return;
     }
