@@ -44,6 +44,7 @@ TFrmArea::TFrmArea(GroupTable &locationGroups, QWidget *parent)
     ComboProvince->setObjectName(QStringLiteral("ComboProvince"));
     ComboProvince->setToolTip(QStringLiteral("选择省份以查看其各城市的号码数"));
     ComboProvince->setGeometry(Chart->x(), 34, 160, 24);
+    ChartShown(Chart->isVisibleTo(this));
     connect(ComboProvince, &QComboBox::currentIndexChanged, this, &TFrmArea::ComboProvinceChange);
     // A click on a province's bar shows its cities.
     connect(Chart, &GroupChart::barClicked, this, [this](const QString &label) {
@@ -141,6 +142,13 @@ void TFrmArea::ShowProvince(const QString &province) {
     std::stable_sort(cities.begin(), cities.end(),
                      [](const ChartEntry &a, const ChartEntry &b) { return a.count > b.count; });
     Chart->ShowBars(province + QStringLiteral("各城市号码数"), cities);
+}
+
+void TFrmArea::ChartShown(bool shown) {
+    if (ComboProvince) {
+        ComboProvince->setVisible(shown);
+        ComboProvince->move(Chart->x(), 34);
+    }
 }
 
 void TFrmArea::ComboProvinceChange() {

@@ -41,6 +41,7 @@ protected:
     void FillRow(int row, const QString &name, qint64 count) override;
     QStringList NamesOf(const QString &name) const override;
     void GridFilled() override;
+    void ChartShown(bool shown) override;
 
 private:
     // Shows the provinces (`province` empty) or the cities of `province` in the chart.

@@ -23,7 +23,7 @@ namespace {
 // The dialog's own width, and the chart's width it aims at beside it.
 constexpr int BaseWidth = 481;
 constexpr int ChartWidth = 430;
-constexpr int ChartMinimum = 260;
+constexpr int ChartMinimum = 240;
 
 } // namespace
 
@@ -75,11 +75,16 @@ void GroupResultDialog::FitToScreen() {
     }
     const QScreen *screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
     const int available = screen ? screen->availableGeometry().width() : BaseWidth + ChartWidth + 12;
-    const int chartWidth = std::clamp(available - BaseWidth - 12, ChartMinimum, ChartWidth);
-    const int width = BaseWidth + chartWidth + 12;
+    // On a screen too narrow for a readable chart beside the grid the dialog keeps its own
+    // width and shows none (the saved picture is drawn all the same).
+    const int chartWidth = std::min(available - BaseWidth - 12, ChartWidth);
+    const bool room = chartWidth >= ChartMinimum;
+    const int width = room ? BaseWidth + chartWidth + 12 : BaseWidth;
     setFixedSize(width, height());
     ImgBackground->setGeometry(0, 0, width, height());
-    Chart->setGeometry(BaseWidth, m_chartTop, chartWidth, 386 - m_chartTop);
+    Chart->setGeometry(BaseWidth, m_chartTop, room ? chartWidth : ChartWidth, 386 - m_chartTop);
+    Chart->setVisible(room);
+    ChartShown(room);
 }
 
 int GroupResultDialog::ShowModal() {

@@ -74,6 +74,9 @@ protected:
     void AddChart(int chartTop);
     // Fits the dialog's width to the screen's available area (the chart takes what is left).
     void FitToScreen();
+    // Told whether the chart has room beside the grid (the location dialog's province
+    // choice goes with it).
+    virtual void ChartShown(bool shown) { Q_UNUSED(shown); }
 
     GroupTable &m_table;
 
