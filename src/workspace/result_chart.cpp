@@ -72,18 +72,28 @@ void GroupChart::ShowPie(const QString &title, const QList<ChartEntry> &entries)
         total += entry.count;
     }
     auto *series = new QPieSeries;
-    series->setPieSize(0.55); // room for the labels around the pie
+    series->setPieSize(0.8);
+    series->setHorizontalPosition(0.5);
     const QList<QColor> colours = SkinChartColours();
     for (int i = 0; i < entries.size(); ++i) {
         const ChartEntry &entry = entries.at(i);
         QPieSlice *slice = series->append(SliceLabel(entry.label, entry.count, total), double(entry.count));
         slice->setColor(colours.at(i % colours.size()));
         slice->setBorderColor(Qt::white);
-        slice->setLabelVisible(true);
-        slice->setLabelPosition(QPieSlice::LabelOutside);
         slice->setLabelFont(font());
     }
     chart->addSeries(series);
+    // The labels stand in the legend beside the pie, one a line, each beside its colour:
+    // around the pie, a long label of a small slice would run out of the chart.
+    chart->legend()->setAlignment(Qt::AlignRight);
+    chart->legend()->setFont(font());
+    int widest = 0;
+    for (const QPieSlice *slice : series->slices()) {
+        widest = std::max(widest, fontMetrics().horizontalAdvance(slice->label()));
+    }
+    // The legend asks for no more than a share of the chart's width; its labels want all of theirs.
+    chart->legend()->setMinimumWidth(widest + fontMetrics().height() * 3 + 24);
+    chart->legend()->show();
     FitHeight();
 }
 
@@ -116,6 +126,7 @@ void GroupChart::ShowBars(const QString &title, const QList<ChartEntry> &entries
     auto *categories = new QBarCategoryAxis;
     categories->append(names);
     categories->setLabelsFont(font());
+    categories->setTruncateLabels(false); // names are short; cut they say nothing
     chart->addAxis(categories, Qt::AlignLeft);
     series->attachAxis(categories);
     auto *values = new QValueAxis;

@@ -24,7 +24,8 @@ class GroupChart : public QWidget {
 public:
     explicit GroupChart(QWidget *parent = nullptr);
 
-    // A pie of `entries` in their order, each slice labelled "name count (share%)".
+    // A pie of `entries` in their order, each slice labelled "name count (share%)" in the
+    // legend beside it.
     void ShowPie(const QString &title, const QList<ChartEntry> &entries);
     // Bars of `entries` in their order from the top, each with its count at its end.
     void ShowBars(const QString &title, const QList<ChartEntry> &entries);
