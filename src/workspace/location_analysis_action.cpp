@@ -61,9 +61,9 @@ void RunLocationDetailExport(WorkspacePage &page) {
     }
     // The dialog asks before overwriting about the name with ".csv" completed; a name
     // ending in ".xlsx" is written as a spreadsheet.
-    const QString path = Popup::SaveFile(
-        parent, QCoreApplication::applicationDirPath() + QStringLiteral("/归属地明细.csv"),
-        QStringLiteral("归属地明细 (*.csv);;Excel 工作簿 (*.xlsx)"), {}, &CompleteSheetName);
+    const QString path =
+        Popup::SaveFile(parent, QCoreApplication::applicationDirPath() + QStringLiteral("/归属地明细.csv"),
+                        QStringLiteral("归属地明细 (*.csv);;Excel 工作簿 (*.xlsx)"), {}, &CompleteSheetName);
     if (path.isEmpty()) {
         return;
     }

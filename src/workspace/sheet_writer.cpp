@@ -79,8 +79,8 @@ struct XlsxWriter::Book {
     lxw_format *headerText = nullptr;
     lxw_format *share = nullptr;
     int sheets = 0;
-    lxw_row_t row = 0;     // the next row of the current sheet
-    QList<int> widest;     // per column, in the current sheet
+    lxw_row_t row = 0; // the next row of the current sheet
+    QList<int> widest; // per column, in the current sheet
     QString error;
 
     ~Book() {
@@ -116,8 +116,7 @@ struct XlsxWriter::Book {
             fitColumns();
         }
         ++sheets;
-        const QByteArray name =
-            sheets == 1 ? sheetName : sheetName + QStringLiteral(" (%1)").arg(sheets).toUtf8();
+        const QByteArray name = sheets == 1 ? sheetName : sheetName + QStringLiteral(" (%1)").arg(sheets).toUtf8();
         sheet = workbook_add_worksheet(workbook, name.constData());
         if (!sheet) {
             return fail(QStringLiteral("无法添加工作表"));
@@ -143,8 +142,7 @@ struct XlsxWriter::Book {
             lxw_error code = LXW_NO_ERROR;
             int width = 0;
             if (kind == Column::Text || cell.isEmpty()) {
-                code = worksheet_write_string(sheet, row, lxw_col_t(c), cell.constData(),
-                                              isHeader ? headerText : text);
+                code = worksheet_write_string(sheet, row, lxw_col_t(c), cell.constData(), isHeader ? headerText : text);
                 width = SheetTextWidth(QByteArrayView(cell));
             } else if (kind == Column::Count) {
                 code = worksheet_write_number(sheet, row, lxw_col_t(c), cell.toDouble(), nullptr);
@@ -163,8 +161,8 @@ struct XlsxWriter::Book {
     }
 };
 
-XlsxWriter::XlsxWriter(const QString &path, const QString &sheetName, const QStringList &header,
-                       QList<Column> columns, qint64 expectedRows, qint64 rowsPerSheet)
+XlsxWriter::XlsxWriter(const QString &path, const QString &sheetName, const QStringList &header, QList<Column> columns,
+                       qint64 expectedRows, qint64 rowsPerSheet)
     : m_book(std::make_unique<Book>()) {
     Book &b = *m_book;
     b.path = path;

@@ -35,17 +35,17 @@ public:
     static constexpr qint64 RowsPerSheet = 1048576;
 
     enum class Column {
-        Text,    // a text cell
-        Count,   // a whole number, written as a number cell
-        Share,   // a fraction, written as a number cell shown as a percentage ("66.67%")
+        Text,  // a text cell
+        Count, // a whole number, written as a number cell
+        Share, // a fraction, written as a number cell shown as a percentage ("66.67%")
     };
 
     // `sheetName` names the first sheet; `columns` says how each column is written (all
     // text when empty); `expectedRows` is a hint (a very large file needs ZIP64);
     // `rowsPerSheet` is the sheet's row limit (the spreadsheet's own unless a smaller one
     // is asked for).
-    XlsxWriter(const QString &path, const QString &sheetName, const QStringList &header,
-               QList<Column> columns = {}, qint64 expectedRows = 0, qint64 rowsPerSheet = RowsPerSheet);
+    XlsxWriter(const QString &path, const QString &sheetName, const QStringList &header, QList<Column> columns = {},
+               qint64 expectedRows = 0, qint64 rowsPerSheet = RowsPerSheet);
     ~XlsxWriter();
     XlsxWriter(const XlsxWriter &) = delete;
     XlsxWriter &operator=(const XlsxWriter &) = delete;

@@ -449,12 +449,11 @@ void TestTextFits::qtDialogsShowTheirTextsWhole() {
 // and kept whole in its tip.
 void TestTextFits::locationCountsShowWhole() {
     ScriptedPrompter prompter;
-    const QList<std::pair<QString, int>> groups{
-        {QStringLiteral("湖北#江汉（天门/仙桃/潜江）区"), 123456},
-        {QStringLiteral("新疆#克孜勒苏柯尔克孜自治州"), 2345},
-        {QStringLiteral("云南#西双版纳傣族自治州"), 17},
-        {QStringLiteral("内蒙古#锡林郭勒盟"), 1},
-        {QStringLiteral("北京#北京"), 9}};
+    const QList<std::pair<QString, int>> groups{{QStringLiteral("湖北#江汉（天门/仙桃/潜江）区"), 123456},
+                                                {QStringLiteral("新疆#克孜勒苏柯尔克孜自治州"), 2345},
+                                                {QStringLiteral("云南#西双版纳傣族自治州"), 17},
+                                                {QStringLiteral("内蒙古#锡林郭勒盟"), 1},
+                                                {QStringLiteral("北京#北京"), 9}};
     GroupTable table;
     for (const auto &[name, count] : groups) {
         for (int i = 0; i < count; ++i) {

@@ -56,8 +56,8 @@ inline QList<SheetDump> ReadXlsxBack(const QString &path, QString *error) {
     QList<SheetDump> sheets;
     for (const QJsonValue &sheetValue : QJsonDocument::fromJson(python.readAllStandardOutput()).array()) {
         const QJsonObject sheet = sheetValue.toObject();
-        SheetDump dump{sheet.value(QStringLiteral("title")).toString(), sheet.value(QStringLiteral("widths")).toObject(),
-                       {}};
+        SheetDump dump{
+            sheet.value(QStringLiteral("title")).toString(), sheet.value(QStringLiteral("widths")).toObject(), {}};
         for (const QJsonValue &rowValue : sheet.value(QStringLiteral("rows")).toArray()) {
             QList<SheetCell> row;
             for (const QJsonValue &cellValue : rowValue.toArray()) {

@@ -372,10 +372,14 @@ void TestResultDialogs::summaryExport_data() {
     const QString carriers = QStringLiteral("运营商,记录数,占比\n电信,1,33.33%\n移动,2,66.67%\n合计,3,100.00%");
     const QString places = QStringLiteral("省份,城市,记录数,占比\n北京,北京,1,12.50%\n"
                                           "湖北,\"江汉,天门\",7,87.50%\n合计,,8,100.00%");
-    QTest::newRow("carriers, csv completed") << false << "汇总" << "汇总.csv" << carriers;
-    QTest::newRow("carriers, xlsx") << false << "汇总.xlsx" << "汇总.xlsx" << carriers;
-    QTest::newRow("locations, CSV") << true << "汇总.CSV" << "汇总.CSV" << places;
-    QTest::newRow("locations, XLSX") << true << "汇总.XLSX" << "汇总.XLSX" << places;
+    QTest::newRow("carriers, csv completed") << false << "汇总"
+                                             << "汇总.csv" << carriers;
+    QTest::newRow("carriers, xlsx") << false << "汇总.xlsx"
+                                    << "汇总.xlsx" << carriers;
+    QTest::newRow("locations, CSV") << true << "汇总.CSV"
+                                    << "汇总.CSV" << places;
+    QTest::newRow("locations, XLSX") << true << "汇总.XLSX"
+                                     << "汇总.XLSX" << places;
 }
 
 // "导出汇总..." writes the table the dialog shows, with shares and a total: as a GBK CSV
