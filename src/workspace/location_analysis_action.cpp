@@ -82,5 +82,9 @@ void RunLocationDetailExport(WorkspacePage &page) {
         return;
     }
     page.SetStatus(QStringLiteral("导出归属地明细完成!"));
-    Popup::Info(parent, QStringLiteral("导出归属地明细完成! 共%1个号码。").arg(page.Numbers.size()));
+    QString done = QStringLiteral("导出归属地明细完成! 共%1个号码。").arg(page.Numbers.size());
+    if (const int sheets = XlsxWriter::SheetsFor(page.Numbers.size()); IsXlsxName(path) && sheets > 1) {
+        done += QStringLiteral("一个工作表最多%1行，号码分在%2个工作表中。").arg(XlsxWriter::RowsPerSheet).arg(sheets);
+    }
+    Popup::Info(parent, done);
 }

@@ -82,7 +82,7 @@ void GroupResultDialog::FitToScreen() {
     const int width = room ? BaseWidth + chartWidth + 12 : BaseWidth;
     setFixedSize(width, height());
     ImgBackground->setGeometry(0, 0, width, height());
-    Chart->setGeometry(BaseWidth, m_chartTop, room ? chartWidth : ChartWidth, 386 - m_chartTop);
+    Chart->setGeometry(BaseWidth, m_chartTop, room ? chartWidth : ChartWidth, height() - 12 - m_chartTop);
     Chart->setVisible(room);
     ChartShown(room);
 }

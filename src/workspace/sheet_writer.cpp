@@ -189,6 +189,10 @@ XlsxWriter::XlsxWriter(const QString &path, const QString &sheetName, const QStr
     options.constant_memory = LXW_TRUE;
     // A sheet of a million rows is near the ZIP format's 4 GB limits only for very long lists.
     options.use_zip64 = expectedRows > 4 * RowsPerSheet ? LXW_TRUE : LXW_FALSE;
+    // The library's own temporary files (a sheet of a million rows is some 300 MB) go
+    // beside the target too, where there is room for the file, not into /tmp.
+    const QByteArray folder = QFile::encodeName(target.absolutePath());
+    options.tmpdir = const_cast<char *>(folder.constData());
     const QByteArray name = QFile::encodeName(b.temporary);
     b.workbook = workbook_new_opt(name.constData(), &options);
     if (!b.workbook) {

@@ -33,6 +33,10 @@ class XlsxWriter {
 public:
     // The row count of one sheet in Excel and LibreOffice.
     static constexpr qint64 RowsPerSheet = 1048576;
+    // How many sheets `rows` rows below a header take.
+    static int SheetsFor(qint64 rows, qint64 rowsPerSheet = RowsPerSheet) {
+        return rows <= 0 ? 1 : int((rows + rowsPerSheet - 2) / (rowsPerSheet - 1));
+    }
 
     enum class Column {
         Text,  // a text cell

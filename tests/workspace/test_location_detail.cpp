@@ -217,6 +217,16 @@ void TestLocationDetail::sheetsContinueBeyondTheRowLimit() {
     QCOMPARE(sheets.at(2).title, QStringLiteral("明细 (3)"));
     QCOMPARE(sheets.at(2).texts(), (QList<QStringList>{header, rows.at(6)}));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.xlsx")});
+    // The count of sheets the program announces is the count the writer takes.
+    for (const int count : {0, 3, 4, 6, 7}) {
+        XlsxWriter other(dir.filePath(QStringLiteral("n.xlsx")), QStringLiteral("明细"), {QStringLiteral("号码")}, {}, 0,
+                         4);
+        for (int i = 0; i < count; ++i) {
+            QVERIFY(other.AddRow(QStringList{QString::number(i)}));
+        }
+        QVERIFY(other.Commit());
+        QCOMPARE(XlsxWriter::SheetsFor(count, 4), other.SheetCount());
+    }
 }
 
 // A spreadsheet export stopped by its progress report (the window's 取消) leaves neither the
