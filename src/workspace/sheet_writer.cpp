@@ -68,6 +68,7 @@ int SheetTextWidth(QByteArrayView utf8) {
 struct XlsxWriter::Book {
     QString path;
     QString temporary; // the workbook is written here and renamed over `path` when complete
+    QByteArray temporaryFolder;
     QByteArray sheetName;
     QList<QByteArray> header;
     QList<Column> columns;
@@ -191,8 +192,8 @@ XlsxWriter::XlsxWriter(const QString &path, const QString &sheetName, const QStr
     options.use_zip64 = expectedRows > 4 * RowsPerSheet ? LXW_TRUE : LXW_FALSE;
     // The library's own temporary files (a sheet of a million rows is some 300 MB) go
     // beside the target too, where there is room for the file, not into /tmp.
-    const QByteArray folder = QFile::encodeName(target.absolutePath());
-    options.tmpdir = const_cast<char *>(folder.constData());
+    b.temporaryFolder = QFile::encodeName(target.absolutePath()); // lives as long as the workbook
+    options.tmpdir = b.temporaryFolder.data();
     const QByteArray name = QFile::encodeName(b.temporary);
     b.workbook = workbook_new_opt(name.constData(), &options);
     if (!b.workbook) {
