@@ -13,6 +13,7 @@
 #include "workspace/list_ops.h"
 #include "workspace/location_analysis.h"
 #include "workspace/location_detail.h"
+#include "workspace/sheet_writer.h"
 #include "workspace/location_lookup.h"
 #include "workspace/normalize.h"
 #include "workspace/number_list.h"
@@ -399,6 +400,11 @@ private:
                 return fail(error);
             }
             say(QStringLiteral("导出归属地明细完成! %1 (%2 行 lines)").arg(step.value).arg(m_list.size()));
+            if (const int sheets = XlsxWriter::SheetsFor(m_list.size()); IsXlsxName(step.value) && sheets > 1) {
+                say(QStringLiteral("一个工作表最多 %1 行, 分在 %2 个工作表中 (rows continue on %2 sheets)")
+                        .arg(XlsxWriter::RowsPerSheet)
+                        .arg(sheets));
+            }
             return true;
         }
         case Kind::Segments: {

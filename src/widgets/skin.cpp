@@ -287,3 +287,32 @@ QLabel *MakeImage(QWidget *parent, const QString &name, const QRect &geometry, c
     }
     return image;
 }
+
+namespace {
+
+QColor SkinButtonColour() {
+    const QImage picture(SkinFolder() + QStringLiteral("/button_normal.jpg"));
+    if (picture.isNull()) {
+        return QColor(38, 103, 178);
+    }
+    return QColor(picture.scaled(1, 1, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).pixel(0, 0));
+}
+
+} // namespace
+
+QList<QColor> SkinChartColours() {
+    const QColor button = SkinButtonColour();
+    return {button,
+            QColor(240, 140, 40),
+            button.lighter(160),
+            QColor(200, 60, 50),
+            QColor(0, 128, 128),
+            button.darker(160),
+            QColor(110, 160, 60),
+            QColor(150, 150, 150)};
+}
+
+QColor SkinChartBackground() {
+    const QColor button = SkinButtonColour();
+    return QColor::fromHsv(button.hsvHue() < 0 ? 210 : button.hsvHue(), 14, 252);
+}

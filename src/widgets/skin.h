@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QColor>
+#include <QList>
 #include <QObject>
 #include <QPoint>
 #include <QRect>
@@ -121,6 +123,14 @@ int TreeWidthForItems(const QTreeWidget *tree);
 // right move right as much, siblings reaching across its right edge (backgrounds, title
 // strips) widen with it, and so does the parent. Returns how much wider it became.
 int WidenInPlace(QWidget *control, int width);
+
+// The colours charts are drawn in, taken from the skin so that a chart sits in its window:
+// the first is the colour of the skin's buttons (button_normal.jpg, averaged; a blue when the
+// picture is missing), the others set it off (orange, its lighter and darker shades, red,
+// teal, green, grey), for slices and series in order.
+QList<QColor> SkinChartColours();
+// The chart's background: a pale tint of the skin's button colour.
+QColor SkinChartBackground();
 
 // Centres a top-level window on the screen it would open on.
 void CenterOnScreen(QWidget *window);

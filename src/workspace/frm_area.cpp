@@ -3,10 +3,17 @@
 #include "common/text_utils.h"
 #include "widgets/prompter.h"
 #include "widgets/string_grid.h"
+#include "workspace/result_chart.h"
 
+#include <QComboBox>
+#include <QHash>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
 #include <QTableWidget>
+
+#include <algorithm>
 
 TFrmArea::TFrmArea(GroupTable &locationGroups, QWidget *parent)
     : GroupResultDialog(locationGroups, QStringLiteral("归属地分析"),
@@ -32,6 +39,19 @@ TFrmArea::TFrmArea(GroupTable &locationGroups, QWidget *parent)
     Edit3 = new QLineEdit(this);
     Edit3->setObjectName(QStringLiteral("Edit3"));
     Edit3->setGeometry(365, 180, 104, 22);
+    AddChart(64);
+    ComboProvince = new QComboBox(this);
+    ComboProvince->setObjectName(QStringLiteral("ComboProvince"));
+    ComboProvince->setToolTip(QStringLiteral("选择省份以查看其各城市的号码数"));
+    ComboProvince->setGeometry(Chart->x(), 34, 160, 24);
+    ChartShown(Chart->isVisibleTo(this));
+    connect(ComboProvince, &QComboBox::currentIndexChanged, this, &TFrmArea::ComboProvinceChange);
+    // A click on a province's bar shows its cities.
+    connect(Chart, &GroupChart::barClicked, this, [this](const QString &label) {
+        if (ComboProvince->currentIndex() == 0) {
+            ComboProvince->setCurrentText(label);
+        }
+    });
 }
 
 void TFrmArea::FormClose() {
@@ -64,7 +84,7 @@ void TFrmArea::LabQueryClick() {
 }
 
 void TFrmArea::FillRow(int row, const QString &name, qint64 count) {
-    const QStringList pieces = SplitText(name, QStringLiteral("#"));
+    const QStringList pieces = NamesOf(name);
     for (int c = 1; c <= 3; ++c) {
         StringGrid::SetCell(StringGrid1, row, c, c == 3 ? QString::number(count) : pieces.value(c - 1));
     }
@@ -72,4 +92,113 @@ void TFrmArea::FillRow(int row, const QString &name, qint64 count) {
 
 GroupResultDialog::Target TFrmArea::TargetOf(const QString &name, bool saveAll) const {
     return GroupFileTargetOf(GroupFileKind::Location, name, saveAll);
+}
+
+QStringList TFrmArea::NamesOf(const QString &name) const {
+    const QStringList pieces = SplitText(name, QStringLiteral("#"));
+    return {pieces.value(0), pieces.value(1)};
+}
+
+void TFrmArea::GridFilled() {
+    FitNameColumns();
+    // Provinces by their total, largest first (the grid's order among equals).
+    m_provinces.clear();
+    QHash<QString, qsizetype> where;
+    for (int pos = 0; pos < m_table.groupCount(); ++pos) {
+        const QString province = NamesOf(m_table.nameAt(pos)).value(0);
+        const qint64 count = m_table.slot(m_table.slotAt(pos)).size();
+        const auto it = where.constFind(province);
+        if (it == where.constEnd()) {
+            where.insert(province, m_provinces.size());
+            m_provinces.append({province, count});
+        } else {
+            m_provinces[*it].count += count;
+        }
+    }
+    std::stable_sort(m_provinces.begin(), m_provinces.end(),
+                     [](const ChartEntry &a, const ChartEntry &b) { return a.count > b.count; });
+    const QSignalBlocker quiet(ComboProvince);
+    ComboProvince->clear();
+    ComboProvince->addItem(QStringLiteral("全部省份"));
+    for (const ChartEntry &province : m_provinces) {
+        ComboProvince->addItem(province.label);
+    }
+    ComboProvince->setCurrentIndex(0);
+    ShowProvince(QString());
+}
+
+void TFrmArea::ShowProvince(const QString &province) {
+    if (province.isEmpty()) {
+        Chart->ShowBars(QStringLiteral("各省份号码数"), m_provinces);
+        return;
+    }
+    QList<ChartEntry> cities;
+    for (int pos = 0; pos < m_table.groupCount(); ++pos) {
+        const QStringList names = NamesOf(m_table.nameAt(pos));
+        if (names.value(0) == province) {
+            cities.append({names.value(1), m_table.slot(m_table.slotAt(pos)).size()});
+        }
+    }
+    std::stable_sort(cities.begin(), cities.end(),
+                     [](const ChartEntry &a, const ChartEntry &b) { return a.count > b.count; });
+    Chart->ShowBars(province + QStringLiteral("各城市号码数"), cities);
+}
+
+void TFrmArea::ChartShown(bool shown) {
+    if (ComboProvince) {
+        ComboProvince->setVisible(shown);
+        ComboProvince->move(Chart->x(), 34);
+    }
+}
+
+void TFrmArea::ComboProvinceChange() {
+    ShowProvince(ComboProvince->currentIndex() > 0 ? ComboProvince->currentText() : QString());
+}
+
+void TFrmArea::FitNameColumns() {
+    // The row number and the count always show whole; the province and the city share
+    // what is left of the grid's width, and a name longer than its column is cut with
+    // "…" and shown whole in its tip.
+    QTableWidget *grid = StringGrid1;
+    const QFontMetrics metrics = grid->fontMetrics();
+    const auto widest = [&](int column) {
+        int width = 0;
+        for (int row = 0; row < grid->rowCount(); ++row) {
+            const QTableWidgetItem *item = grid->item(row, column);
+            if (item) {
+                const QString full = item->toolTip().isEmpty() ? item->text() : item->toolTip();
+                width = std::max(width, metrics.horizontalAdvance(full) + 10);
+            }
+        }
+        return width;
+    };
+    int room = grid->width() - 2 * grid->frameWidth();
+    if (grid->rowCount() * grid->verticalHeader()->defaultSectionSize() > grid->height() - 2 * grid->frameWidth()) {
+        room -= grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
+    }
+    const int number = std::max(30, widest(0));
+    const int count = std::max(80, widest(3));
+    const int rest = room - number - count;
+    const int provinceNeeds = std::max(60, widest(1));
+    const int cityNeeds = std::max(60, widest(2));
+    int province = provinceNeeds;
+    if (provinceNeeds + cityNeeds > rest) {
+        province = std::min(provinceNeeds, std::max(60, rest * 2 / 5));
+    }
+    const int city = std::max(40, rest - province);
+    const int widths[] = {number, province, city, count};
+    for (int c = 0; c < 4; ++c) {
+        grid->setColumnWidth(c, widths[c]);
+    }
+    for (int row = 1; row < grid->rowCount(); ++row) {
+        for (int c = 1; c <= 2; ++c) {
+            QTableWidgetItem *item = grid->item(row, c);
+            if (!item) {
+                continue;
+            }
+            const QString full = item->toolTip().isEmpty() ? item->text() : item->toolTip();
+            item->setToolTip(full);
+            item->setText(metrics.elidedText(full, Qt::ElideRight, widths[c] - 10));
+        }
+    }
 }

@@ -3,6 +3,7 @@
 #include "common/text_utils.h"
 #include "widgets/prompter.h"
 #include "workspace/carrier.h"
+#include "workspace/result_chart.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +27,15 @@ TFrmCompany::TFrmCompany(GroupTable &carrierGroups, QWidget *parent)
     Edit2 = new QLineEdit(this);
     Edit2->setObjectName(QStringLiteral("Edit2"));
     Edit2->setGeometry(365, 150, 104, 22);
+    AddChart(34);
+}
+
+void TFrmCompany::GridFilled() {
+    QList<ChartEntry> entries;
+    for (int pos = 0; pos < m_table.groupCount(); ++pos) {
+        entries.append({NamesOf(m_table.nameAt(pos)).value(0), m_table.slot(m_table.slotAt(pos)).size()});
+    }
+    Chart->ShowPie(QStringLiteral("运营商分布"), entries);
 }
 
 void TFrmCompany::LabQueryClick() {

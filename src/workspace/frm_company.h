@@ -6,7 +6,8 @@
 class QLineEdit;
 
 // The carrier result dialog: the carrier groups with their sizes, saved into
-// "运营商分析" on the desktop, and a carrier query for one number.
+// "运营商分析" on the desktop, and a carrier query for one number; beside them a pie of the
+// carriers, each slice labelled with its count and share.
 class TFrmCompany : public GroupResultDialog {
     Q_OBJECT
 public:
@@ -25,4 +26,5 @@ public:
 
 protected:
     Target TargetOf(const QString &name, bool saveAll) const override;
+    void GridFilled() override;
 };

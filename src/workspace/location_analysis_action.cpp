@@ -1,14 +1,15 @@
 #include "workspace/location_analysis_action.h"
 
 #include "shell/main_context.h"
+#include "shell/platform.h"
 #include "storage/location_db.h"
 #include "widgets/prompter.h"
 #include "workspace/frm_area.h"
 #include "workspace/location_lookup.h"
+#include "workspace/sheet_writer.h"
 #include "workspace/workspace_operation.h"
 #include "workspace/workspace_page.h"
 
-#include <QCoreApplication>
 #include <QListWidget>
 
 namespace {
@@ -60,13 +61,18 @@ void RunLocationDetailExport(WorkspacePage &page) {
             Popup::Error(parent, MissingDatabase(page));
             return false;
         }
-        // The dialog asks before overwriting about the name with ".csv" completed.
-        path = Popup::SaveFile(parent, QCoreApplication::applicationDirPath() + QStringLiteral("/归属地明细.csv"),
-                               QStringLiteral("归属地明细 (*.csv)"), {}, [](const QString &name) {
-                                   return name.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)
-                                              ? name
-                                              : name + QStringLiteral(".csv");
-                               });
+        // The dialog starts in the program folder (an installed copy's is the user's own)
+        // and asks before overwriting about the name with ".csv" completed; a name ending
+        // in ".xlsx" is written as a spreadsheet.
+        path = Popup::SaveFile(parent, ProgramFolder() + QStringLiteral("/归属地明细.csv"),
+                               QStringLiteral("归属地明细 (*.csv);;Excel 工作簿 (*.xlsx)"),
+                               QStringLiteral("导出归属地明细"), &CompleteSheetName);
+        // A list longer than a sheet: the closing box says how many sheets it took.
+        if (const int sheets = XlsxWriter::SheetsFor(page.Numbers.size()); IsXlsxName(path) && sheets > 1) {
+            detail.doneBox += QStringLiteral("一个工作表最多%1行，号码分在%2个工作表中。")
+                                  .arg(XlsxWriter::RowsPerSheet)
+                                  .arg(sheets);
+        }
         return !path.isEmpty();
     };
     // Runs only once `ask` has found the database.

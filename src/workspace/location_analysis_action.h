@@ -8,7 +8,7 @@ class WorkspacePage;
 void RunLocationAnalysis(WorkspacePage &page);
 
 // "导出归属地明细..." (the list's context menu): asks for a file name and writes the
-// per-number location table of the list there (".csv" is added when the name has no such
-// ending), with the carrier table the page uses; the status line and a message say how
+// per-number location table of the list there (".csv" is added when the name ends in
+// neither ".csv" nor ".xlsx"; an ".xlsx" name gets a spreadsheet), with the carrier table the page uses; the status line and a message say how
 // many lines were written.
 void RunLocationDetailExport(WorkspacePage &page);

@@ -30,6 +30,8 @@ inline constexpr char LocationDetailHeader[] = "号码,省份,城市,运营商";
 // "中国" + 移动/联通/电信/广电, so today's numbers are named even where the location data
 // is older than they are. A field holding a comma or a double quote is quoted. The file
 // is replaced only when complete; on failure `error` says why and an existing file stays
-// as it was.
+// as it was. A `path` ending in ".xlsx" (any case) gets the same rows as a spreadsheet
+// instead (XlsxWriter): the header row, every cell a text cell, the numbers included;
+// beyond a sheet's 1,048,576 rows the rows go on in a second sheet, and so on.
 bool WriteLocationDetail(const QString &path, const NumberList &list, const SegmentDetailLookup &lookup,
                          NumberingPlan plan, QString *error, const ProgressFn &progress = {});

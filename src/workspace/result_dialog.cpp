@@ -4,16 +4,32 @@
 #include "shell/platform.h"
 #include "widgets/prompter.h"
 #include "widgets/string_grid.h"
+#include "workspace/group_summary.h"
+#include "workspace/result_chart.h"
+#include "workspace/sheet_writer.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QTableWidget>
+
+#include <algorithm>
+
+namespace {
+
+// The dialog's own width, and the chart's width it aims at beside it.
+constexpr int BaseWidth = 481;
+constexpr int ChartWidth = 430;
+constexpr int ChartMinimum = 240;
+
+} // namespace
 
 GroupResultDialog::GroupResultDialog(GroupTable &table, QString folder, const QStringList &headers,
                                      const QList<int> &widths, QWidget *parent)
-    : QDialog(parent), m_table(table), m_folder(std::move(folder)) {
+    : QDialog(parent), m_table(table), m_folder(std::move(folder)), m_headers(headers) {
     resize(481, 430);
     ImgBackground = MakeImage(this, QStringLiteral("ImgBackground"), QRect(0, 0, 481, 430));
     ImgBackground->setScaledContents(true);
@@ -44,8 +60,36 @@ GroupResultDialog::GroupResultDialog(GroupTable &table, QString folder, const QS
     connect(ButtonClose, &SkinButton::clicked, this, &GroupResultDialog::LabCloseClick);
 }
 
+void GroupResultDialog::AddChart(int chartTop) {
+    m_chartTop = chartTop;
+    Chart = new GroupChart(this);
+    ButtonSummary =
+        SkinButton::create(this, QStringLiteral("Summary"), QStringLiteral("导出汇总..."), QRect(384, 362, 85, 24));
+    connect(ButtonSummary, &SkinButton::clicked, this, &GroupResultDialog::LabSummaryClick);
+    FitToScreen();
+}
+
+void GroupResultDialog::FitToScreen() {
+    if (!Chart) {
+        return;
+    }
+    const QScreen *screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    const int available = screen ? screen->availableGeometry().width() : BaseWidth + ChartWidth + 12;
+    // On a screen too narrow for a readable chart beside the grid the dialog keeps its own
+    // width and shows none (the saved picture is drawn all the same).
+    const int chartWidth = std::min(available - BaseWidth - 12, ChartWidth);
+    const bool room = chartWidth >= ChartMinimum;
+    const int width = room ? BaseWidth + chartWidth + 12 : BaseWidth;
+    setFixedSize(width, height());
+    ImgBackground->setGeometry(0, 0, width, height());
+    Chart->setGeometry(BaseWidth, m_chartTop, room ? chartWidth : ChartWidth, height() - 12 - m_chartTop);
+    Chart->setVisible(room);
+    ChartShown(room);
+}
+
 int GroupResultDialog::ShowModal() {
     FormShow();
+    FitToScreen();
     CenterOnScreen(this);
     const int result = Popup::Exec(this);
     FormClose();
@@ -75,6 +119,35 @@ void GroupResultDialog::FormShow() {
         StringGrid::SetCell(StringGrid1, blank, c, QString());
     }
     StringGrid1->setCurrentCell(1, 1);
+    GridFilled();
+}
+
+QStringList GroupResultDialog::NamesOf(const QString &name) const {
+    return {SplitText(name, QStringLiteral("#")).value(0)};
+}
+
+void GroupResultDialog::LabSummaryClick() {
+    const QString path = Popup::SaveFile(
+        this, GetDesktopPath() + QLatin1Char('/') + m_folder + QStringLiteral("汇总.xlsx"),
+        QStringLiteral("Excel 工作簿 (*.xlsx);;CSV 文件 (*.csv)"), QStringLiteral("导出汇总"), &CompleteSheetName);
+    if (path.isEmpty()) {
+        return;
+    }
+    QStringList nameHeaders;
+    for (int c = 0; c + 1 < m_headers.size(); ++c) {
+        nameHeaders << QString(m_headers.at(c)).remove(u' ');
+    }
+    QList<SummaryRow> rows;
+    for (int pos = 0; pos < m_table.groupCount(); ++pos) {
+        const QString name = m_table.nameAt(pos);
+        rows.append({NamesOf(name), m_table.slot(m_table.slotAt(pos)).size()});
+    }
+    QString error;
+    if (!WriteGroupSummary(path, nameHeaders, rows, &error)) {
+        Popup::Error(this, error);
+        return;
+    }
+    Label6->setText(QStringLiteral("导出汇总完成!"));
 }
 
 bool GroupResultDialog::SaveGroup(int pos, bool saveAll, bool ask) {
@@ -115,6 +188,11 @@ void GroupResultDialog::LabSaveClick() {
         if (!SaveGroup(pos, true, true)) {
             return;
         }
+    }
+    QString error;
+    if (Chart && !Chart->SavePicture(root + QLatin1Char('/') + QString::fromUtf8(ChartFileName), &error)) {
+        Popup::Error(this, error);
+        return;
     }
     Popup::Info(this, QStringLiteral("保存完成!"));
 }

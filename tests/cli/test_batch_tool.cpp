@@ -21,6 +21,7 @@
 #include "workspace/normalize.h"
 #include "workspace/number_list.h"
 #include "workspace/number_remain.h"
+#include "xlsx_dump.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -379,7 +380,14 @@ private Q_SLOTS:
         }
         const QMap<QString, QByteArray> fromTool = Tree(toolFolder.path());
         QCOMPARE(fromTool.isEmpty(), operation == "--export" && files <= 0);
-        QCOMPARE(fromTool, Tree(desktop));
+        QMap<QString, QByteArray> fromWindow = Tree(desktop);
+        if (dialog && dialog->Chart) {
+            // The window's save adds the chart picture; the group files are the tool's.
+            const QString chart = operation == "--carriers" ? QStringLiteral("运营商分析/统计图.png")
+                                                            : QStringLiteral("归属地分析/统计图.png");
+            QVERIFY2(fromWindow.remove(chart) == 1, qPrintable(chart));
+        }
+        QCOMPARE(fromTool, fromWindow);
         QCOMPARE(Folders(toolFolder.path()), Folders(desktop));
         QVERIFY(!Folders(toolFolder.path()).isEmpty());
         if (operation == "--locations") {
@@ -722,6 +730,34 @@ private Q_SLOTS:
         QCOMPARE(lines[1], Gbk::encode(u"13800138000,北京,北京,移动\r"));
         QCOMPARE(lines[12], current ? QByteArray("17012345678,,,\xd6\xd0\xb9\xfa\xb5\xe7\xd0\xc5\r") // 中国电信
                                     : QByteArray("17012345678,,,\r"));
+    }
+
+    // --annotate with a name ending in .xlsx writes the same table as a spreadsheet: the
+    // rows of the CSV table, every cell a text cell (the numbers stay digits).
+    void annotateSpreadsheet() {
+        QTemporaryDir work;
+        const QString sheet = work.filePath("明细.xlsx");
+        const QString table = work.filePath("明细.csv");
+        QCOMPARE(run({m_list, "--normalize", "--annotate", sheet, "--annotate", table, "--db", m_database}), 0);
+        QString error;
+        const QList<SheetDump> sheets = ReadXlsxBack(sheet, &error);
+        QVERIFY2(sheets.size() == 1, qPrintable(error));
+        QList<QStringList> rows;
+        for (const QString &line : Gbk::decode(ReadAll(table)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+            QVERIFY(!line.contains(u'"'));
+            QStringList fields = line.split(u',');
+            while (!fields.isEmpty() && fields.last().isEmpty()) {
+                fields.removeLast();
+            }
+            rows << fields;
+        }
+        QCOMPARE(rows.size(), fixture().size() + 1);
+        QCOMPARE(sheets.at(0).texts(), rows);
+        for (const auto &row : sheets.at(0).rows) {
+            for (const SheetCell &cell : row) {
+                QVERIFY(cell.value.isNull() || cell.type == QStringLiteral("s"));
+            }
+        }
     }
 
     void helpInBothLanguages() {

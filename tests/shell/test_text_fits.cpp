@@ -37,6 +37,7 @@
 #include <QStyleOptionComboBox>
 #include <QStyleOptionGroupBox>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTreeView>
@@ -293,6 +294,7 @@ private Q_SLOTS:
     void initTestCase();
     void everyWindowShowsItsTextsWhole();
     void qtDialogsShowTheirTextsWhole();
+    void locationCountsShowWhole();
 
 private:
     void walk(QWidget *window, FitCheck &check);
@@ -440,6 +442,68 @@ void TestTextFits::qtDialogsShowTheirTextsWhole() {
     Popup::OpenFile(nullptr, dir.path(), QStringLiteral("文本文件 (*.txt);;所有文件 (*.*)"),
                     QStringLiteral("打开号码文件"));
     QVERIFY2(check.allWhole(), "texts are clipped (listed above)");
+}
+
+// The location result dialog with the longest real city names and large counts: the count
+// column shows whole inside the grid, and a name longer than its column is cut with "…"
+// and kept whole in its tip.
+void TestTextFits::locationCountsShowWhole() {
+    ScriptedPrompter prompter;
+    const QList<std::pair<QString, int>> groups{{QStringLiteral("湖北#江汉（天门/仙桃/潜江）区"), 123456},
+                                                {QStringLiteral("新疆#克孜勒苏柯尔克孜自治州"), 2345},
+                                                {QStringLiteral("云南#西双版纳傣族自治州"), 17},
+                                                {QStringLiteral("内蒙古#锡林郭勒盟"), 1},
+                                                {QStringLiteral("北京#北京"), 9}};
+    GroupTable table;
+    for (const auto &[name, count] : groups) {
+        for (int i = 0; i < count; ++i) {
+            table.add(name, QByteArray::number(13900000000LL + i));
+        }
+    }
+    TFrmArea dialog(table);
+    dialog.FormShow();
+    CenterOnScreen(&dialog);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(dialog.width() <= dialog.screen()->availableGeometry().width());
+
+    QTableWidget *grid = dialog.StringGrid1;
+    const QFontMetrics metrics(grid->font());
+    const QRect viewport = grid->viewport()->rect();
+    QStringList faults;
+    int elided = 0;
+    for (int row = 1; row <= table.groupCount(); ++row) {
+        const QStringList names = table.nameAt(row - 1).split(u'#');
+        for (int column = 1; column <= 3; ++column) {
+            const QTableWidgetItem *item = grid->item(row, column);
+            const QRect cell = grid->visualItemRect(item);
+            const QString where = QStringLiteral("row %1 column %2 \"%3\"").arg(row).arg(column).arg(item->text());
+            if (metrics.horizontalAdvance(item->text()) + 6 > cell.width()) {
+                faults << where + QStringLiteral(": wider than its cell");
+            }
+            if (column == 3) {
+                if (item->text() != QString::number(table.slot(table.slotAt(row - 1)).size())) {
+                    faults << where + QStringLiteral(": not the group's count");
+                }
+                if (cell.left() < 0 || cell.right() > viewport.right()) {
+                    faults << where + QStringLiteral(": outside the grid");
+                }
+                continue;
+            }
+            const QString full = names.value(column - 1);
+            if (item->toolTip() != full) {
+                faults << where + QStringLiteral(": tip \"%1\"").arg(item->toolTip());
+            }
+            if (item->text() != full) {
+                ++elided;
+                if (!item->text().endsWith(QChar(0x2026)) || !full.startsWith(item->text().chopped(1))) {
+                    faults << where + QStringLiteral(": neither whole nor cut with \"…\"");
+                }
+            }
+        }
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    QVERIFY(elided > 0); // the longest names do not fit the grid's width
 }
 
 QTEST_MAIN(TestTextFits)
