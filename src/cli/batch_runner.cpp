@@ -16,6 +16,7 @@
 #include "workspace/location_lookup.h"
 #include "workspace/normalize.h"
 #include "workspace/number_list.h"
+#include "workspace/number_source.h"
 #include "workspace/number_remain.h"
 
 #include <QCoreApplication>
@@ -89,10 +90,14 @@ private:
 
     bool readInput(const QString &input) {
         QString error;
-        if (!ReadNumberFile(InputName(input), m_list, &error)) {
+        SourceReport report;
+        if (!ReadNumberSource(InputName(input), m_list, &report, &error)) {
             return fail(error);
         }
         sayRead(input, m_list.size());
+        if (report.any()) {
+            say(report.summary());
+        }
         return true;
     }
 
@@ -124,6 +129,13 @@ private:
         qint64 inRuns = 0; // entries already sorted into runs
         QString error;
         for (const QString &input : m_command.inputs) {
+            if (NumberSourceKind(InputName(input)) != SourceKind::Text) {
+                // A spreadsheet or phone book is read whole; it joins the piece in memory.
+                if (!readInput(input)) {
+                    return false;
+                }
+                continue;
+            }
             NumberFileReader reader;
             if (!reader.open(InputName(input), &error)) {
                 return fail(error);
@@ -347,7 +359,7 @@ private:
         case Kind::PhoneBook: {
             NumberList book;
             QString error;
-            if (!ReadNumberFile(step.value, book, &error)) {
+            if (!ReadNumberSource(step.value, book, nullptr, &error)) {
                 return fail(error);
             }
             NumberList removed;
@@ -456,7 +468,7 @@ private:
         case Kind::GenerateFile: {
             NumberList segments;
             QString error;
-            if (!ReadNumberFile(step.value, segments, &error)) {
+            if (!ReadSegmentSource(step.value, segments, &error)) {
                 return fail(error);
             }
             return generate(step, segments.texts(0, segments.size()));

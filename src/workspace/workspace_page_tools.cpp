@@ -133,7 +133,7 @@ void WorkspacePage::LabMagicFilterClick() {
     if (!busy) {
         return;
     }
-    const QStringList files = Popup::OpenFiles(ListView1, ProgramFolder(), QStringLiteral("号码文件 (*.txt)"),
+    const QStringList files = Popup::OpenFiles(ListView1, ProgramFolder(), NumberSourceFilter(),
                                                QStringLiteral("打开待检测号码文件"));
     if (files.isEmpty()) {
         return;
@@ -144,7 +144,7 @@ void WorkspacePage::LabMagicFilterClick() {
     QString error;
     bool read = false;
     if (RunOffThread(QStringLiteral("号码本过滤"), [&](const ProgressFn &progress) {
-            read = ReadNumberFile(files.first(), phoneBook, &error, progress);
+            read = ReadNumberSource(files.first(), phoneBook, nullptr, &error, progress);
         }) == Outcome::Cancelled) {
         ShowListPage();
         return;
