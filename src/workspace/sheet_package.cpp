@@ -289,7 +289,8 @@ struct XlsxSheetHandler : PartHandler {
             sink.utf8(QByteArrayView(value.data(), qsizetype(value.size())));
         } else if (type.empty() || type == "n") {
             quint64 key = 0;
-            sink.take(CellSink::ClassifyNumeral(value, &key), key);
+            const CellClass cls = CellSink::ClassifyNumeral(value, &key);
+            sink.take(cls, key);
         } else if (!value.empty()) {
             sink.other(); // a truth value, an error or a date
         }
@@ -507,6 +508,9 @@ void ReadOds(const Package &package, NumberList &list, SourceReport &report, con
     ProgressPacer pacer(progress, 256);
     OdsContentHandler handler(sink, report, pacer, std::max<qint64>(qint64(content.size()), 1));
     ParsePart(content, handler);
+    if (progress) {
+        progress(kSheetScale, kSheetScale);
+    }
     report.numbers += sink.numbers();
     report.skipped += sink.skipped();
 }

@@ -50,15 +50,18 @@ public:
     }
     void utf8(QByteArrayView text) {
         quint64 key = 0;
-        take(ClassifyUtf8(text, &key), key);
+        const CellClass cls = ClassifyUtf8(text, &key);
+        take(cls, key);
     }
     void gbk(QByteArrayView text) {
         quint64 key = 0;
-        take(ClassifyGbk(text, &key), key);
+        const CellClass cls = ClassifyGbk(text, &key);
+        take(cls, key);
     }
     void value(double v) {
         quint64 key = 0;
-        take(ClassifyValue(v, &key), key);
+        const CellClass cls = ClassifyValue(v, &key);
+        take(cls, key);
     }
     void other() { ++m_skipped; }
 
