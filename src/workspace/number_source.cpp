@@ -71,14 +71,40 @@ CellClass CellSink::ClassifyGbk(QByteArrayView text, quint64 *key) {
     return CellClass::Number;
 }
 
+// True when every non-ASCII character of the UTF-8 `text` is one a hand-written number
+// may hold: a full-width digit, "＋", "－", "．", "（", "）" or the ideographic space.
+bool OnlyNumberCharacters(QByteArrayView text) {
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto c = static_cast<uchar>(text[i]);
+        if (c < 0x80) {
+            continue;
+        }
+        if (i + 2 >= n) {
+            return false;
+        }
+        const auto b = static_cast<uchar>(text[i + 1]);
+        const auto d = static_cast<uchar>(text[i + 2]);
+        const bool fullWidth = c == 0xEF && b == 0xBC &&
+                               ((d >= 0x90 && d <= 0x99) || d == 0x8B || d == 0x8D || d == 0x8E || d == 0x88 ||
+                                d == 0x89);
+        const bool ideographicSpace = c == 0xE3 && b == 0x80 && d == 0x80;
+        if (!fullWidth && !ideographicSpace) {
+            return false;
+        }
+        i += 2;
+    }
+    return true;
+}
+
 CellClass CellSink::ClassifyUtf8(QByteArrayView text, quint64 *key) {
     if (IsAscii(text)) {
         return ClassifyGbk(text, key);
     }
-    // A non-ASCII cell is a number only with full-width digits, signs or blanks, at most
-    // three bytes a character in UTF-8.
-    if (text.size() > 3 * 64) {
-        return CellClass::Other;
+    // A non-ASCII cell is a number only with full-width digits, signs or blanks, three
+    // bytes a character in UTF-8.
+    if (text.size() > 3 * 64 || !OnlyNumberCharacters(text)) {
+        return IsBlank(text) ? CellClass::Empty : CellClass::Other;
     }
     const QByteArray gbk = Gbk::encode(QString::fromUtf8(text));
     return ClassifyGbk(gbk, key);
@@ -155,8 +181,9 @@ QByteArray ReadWhole(const QString &path, const ProgressFn &progress) {
 
 SourceKind NumberSourceKind(const QString &path) {
     const QString suffix = LowerSuffix(path);
+    // Only a regular file is looked into: a pipe (standard input) would lose what is read.
     QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
+    if (QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly)) {
         const QByteArray head = file.read(8);
         if (head.startsWith(kZipMagic) || head.startsWith(kEmptyZipMagic)) {
             return suffix == QLatin1String("ods") ? SourceKind::Ods : SourceKind::Xlsx;

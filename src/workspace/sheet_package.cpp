@@ -160,8 +160,11 @@ struct WorkbookHandler : PartHandler {
             pendingId = a.value;
         }
     }
+    bool isWorkbook = false;
     void start_element(const Element &e) {
-        if (e.name == "sheet") {
+        if (e.name == "workbook") {
+            isWorkbook = true;
+        } else if (e.name == "sheet") {
             sheetIds.push_back(pendingId);
         }
         pendingId.clear();
@@ -304,8 +307,14 @@ void ReadXlsx(const Package &package, NumberList &list, SourceReport &report, co
             workbook = ResolveTarget("", rel.target);
         }
     }
+    if (EndsWith(workbook, ".bin")) {
+        throw SourceError{QStringLiteral("不支持二进制工作簿 (.xlsb)，请在表格程序中另存为 .xlsx")};
+    }
     WorkbookHandler sheets;
     ParsePart(package.read(workbook), sheets);
+    if (!sheets.isWorkbook) {
+        throw SourceError{QStringLiteral("不是电子表格文件 (压缩包里没有工作簿)")};
+    }
     const std::vector<Relationship> rels = ReadRels(package, workbook);
 
     SharedStringsHandler shared;

@@ -728,7 +728,7 @@ private Q_SLOTS:
         QByteArray err;
         QVERIFY2(run({sheet, "--filter", book, "-o", output}, &out, &err) == 0, err.constData());
         QCOMPARE(ReadAll(output), bytesOf(expected, "expected-from-sheet.txt"));
-        QVERIFY2(QString::fromUtf8(out).contains(report.summary()), out.constData());
+        QVERIFY2(QString::fromUtf8(err).contains(report.summary()), err.constData());
 
         NumberList sorted;
         QVERIFY(ReadNumberSource(sources + "/table.ods", sorted, nullptr, &error));
