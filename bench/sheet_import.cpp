@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -138,7 +139,9 @@ private:
         put16(static_cast<unsigned>(v >> 16));
     }
     void deflateChunk(const char *data, size_t size, int flush) {
-        m_entry.crc = crc32(m_entry.crc, reinterpret_cast<const Bytef *>(data), static_cast<uInt>(size));
+        if (size > 0) { // a null buffer would restart the checksum
+            m_entry.crc = crc32(m_entry.crc, reinterpret_cast<const Bytef *>(data), static_cast<uInt>(size));
+        }
         m_entry.size += size;
         m_zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
         m_zs.avail_in = static_cast<uInt>(size);
@@ -175,16 +178,20 @@ bool WriteWorkbook(const std::string &path, long rows) {
     zip.end();
     zip.begin("_rels/.rels");
     zip.write("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-              "<Relationship Id=\"rId1\" Type=\"" + rel + "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
+              "<Relationship Id=\"rId1\" Type=\"" +
+              rel + "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
     zip.end();
     zip.begin("xl/workbook.xml");
-    zip.write(std::string("<workbook ") + ns +
-              " xmlns:r=\"" + rel.substr(0, rel.size() - 1) + "\"><sheets><sheet name=\"客户\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
+    zip.write(std::string("<workbook ") + ns + " xmlns:r=\"" + rel.substr(0, rel.size() - 1) +
+              "\"><sheets><sheet name=\"客户\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
     zip.end();
     zip.begin("xl/_rels/workbook.xml.rels");
     zip.write("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-              "<Relationship Id=\"rId1\" Type=\"" + rel + "worksheet\" Target=\"worksheets/sheet1.xml\"/>"
-              "<Relationship Id=\"rId2\" Type=\"" + rel + "sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>");
+              "<Relationship Id=\"rId1\" Type=\"" +
+              rel +
+              "worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+              "<Relationship Id=\"rId2\" Type=\"" +
+              rel + "sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>");
     zip.end();
 
     static const char *const kCities[] = {"北京", "上海", "广州", "深圳", "杭州", "成都", "武汉", "西安"};
@@ -273,11 +280,13 @@ int main(int argc, char *argv[]) {
         std::function<void()> run;
     };
     const Step steps[] = {
-        {"import_xlsx", [&] {
+        {"import_xlsx",
+         [&] {
              prompter.fileLists.enqueue({sheet});
              page->LabMagicOpenClick();
          }},
-        {"import_xlsx_cancelled_after_1s", [&] {
+        {"import_xlsx_cancelled_after_1s",
+         [&] {
              QTimer::singleShot(1000, page, [page] { page->CancelWork(); });
              prompter.fileLists.enqueue({sheet});
              page->LabMagicOpenClick();
@@ -297,8 +306,8 @@ int main(int argc, char *argv[]) {
                     static_cast<long long>(page->Numbers.size()), PeakResidentMb());
         std::fflush(stdout);
     }
-    std::printf("status=%s\n", qPrintable(page->LabListViewReadCnt->toolTip().isEmpty()
-                                               ? page->LabListViewReadCnt->text()
-                                               : page->LabListViewReadCnt->toolTip()));
+    std::printf("status=%s\n",
+                qPrintable(page->LabListViewReadCnt->toolTip().isEmpty() ? page->LabListViewReadCnt->text()
+                                                                         : page->LabListViewReadCnt->toolTip()));
     return 0;
 }

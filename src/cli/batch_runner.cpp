@@ -16,8 +16,8 @@
 #include "workspace/location_lookup.h"
 #include "workspace/normalize.h"
 #include "workspace/number_list.h"
-#include "workspace/number_source.h"
 #include "workspace/number_remain.h"
+#include "workspace/number_source.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -99,8 +99,9 @@ void TFrmManual::LabAddClick() {
 }
 
 void TFrmManual::LabMemoClick() {
-    const QString name = Popup::OpenFile(this, QString(), QStringLiteral("号段文件 (*.txt *.xlsx *.xls *.ods *.csv *.tsv *.vcf);;所有文件 (*)"),
-                                         QStringLiteral("打开号段文件"));
+    const QString name = Popup::OpenFile(
+        this, QString(), QStringLiteral("号段文件 (*.txt *.xlsx *.xls *.ods *.csv *.tsv *.vcf);;所有文件 (*)"),
+        QStringLiteral("打开号段文件"));
     if (name.isEmpty()) {
         return;
     }

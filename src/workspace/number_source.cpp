@@ -85,9 +85,9 @@ bool OnlyNumberCharacters(QByteArrayView text) {
         }
         const auto b = static_cast<uchar>(text[i + 1]);
         const auto d = static_cast<uchar>(text[i + 2]);
-        const bool fullWidth = c == 0xEF && b == 0xBC &&
-                               ((d >= 0x90 && d <= 0x99) || d == 0x8B || d == 0x8D || d == 0x8E || d == 0x88 ||
-                                d == 0x89);
+        const bool fullWidth =
+            c == 0xEF && b == 0xBC &&
+            ((d >= 0x90 && d <= 0x99) || d == 0x8B || d == 0x8D || d == 0x8E || d == 0x88 || d == 0x89);
         const bool ideographicSpace = c == 0xE3 && b == 0x80 && d == 0x80;
         if (!fullWidth && !ideographicSpace) {
             return false;

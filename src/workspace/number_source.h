@@ -21,11 +21,11 @@ SourceKind NumberSourceKind(const QString &path);
 
 // What was read from one or more sources that are not text files.
 struct SourceReport {
-    qint64 sheets = 0;  // worksheets of spreadsheets
-    qint64 rows = 0;    // records (lines) of delimited files
-    qint64 cards = 0;   // vCards
-    qint64 numbers = 0; // entries taken
-    qint64 skipped = 0; // non-empty cells, fields or TEL values that are no mobile number
+    qint64 sheets = 0;             // worksheets of spreadsheets
+    qint64 rows = 0;               // records (lines) of delimited files
+    qint64 cards = 0;              // vCards
+    qint64 numbers = 0;            // entries taken
+    qint64 skipped = 0;            // non-empty cells, fields or TEL values that are no mobile number
     bool cellSources = false;      // a spreadsheet was read
     bool fieldSources = false;     // a delimited file was read
     bool phoneBookSources = false; // a vCard file was read

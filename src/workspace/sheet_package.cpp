@@ -56,8 +56,7 @@ template <typename Handler> void ParsePart(const std::vector<unsigned char> &byt
 
 class Package {
 public:
-    explicit Package(const QString &path)
-        : m_stream(QFile::encodeName(path).constData()), m_archive(&m_stream) {
+    explicit Package(const QString &path) : m_stream(QFile::encodeName(path).constData()), m_archive(&m_stream) {
         m_archive.load();
         const size_t n = m_archive.get_file_entry_count();
         for (size_t i = 0; i < n; ++i) {
@@ -205,8 +204,8 @@ struct SharedStringsHandler : PartHandler {
 };
 
 struct XlsxSheetHandler : PartHandler {
-    XlsxSheetHandler(CellSink &sink, const std::vector<quint64> &shared, ProgressPacer &pacer, qint64 base,
-                     qint64 size, qint64 total)
+    XlsxSheetHandler(CellSink &sink, const std::vector<quint64> &shared, ProgressPacer &pacer, qint64 base, qint64 size,
+                     qint64 total)
         : sink(sink), shared(shared), pacer(pacer), base(base), size(size), total(total) {}
 
     CellSink &sink;

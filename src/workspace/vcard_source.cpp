@@ -113,8 +113,7 @@ void ReadParams(std::string_view params, bool *qp, std::string_view *charset) {
 class CardReader {
 public:
     CardReader(QByteArrayView bytes, CellSink &sink, SourceReport &report, const ProgressFn &progress)
-        : m_bytes(bytes), m_sink(sink), m_report(report), m_pacer(progress, 4096),
-          m_utf8Default(IsUtf8Text(bytes)) {}
+        : m_bytes(bytes), m_sink(sink), m_report(report), m_pacer(progress, 4096), m_utf8Default(IsUtf8Text(bytes)) {}
 
     void run() {
         const qsizetype n = m_bytes.size();
@@ -159,9 +158,7 @@ public:
     }
 
 private:
-    static bool IsUtf8Text(QByteArrayView bytes) {
-        return QString::fromUtf8(bytes).toUtf8() == bytes;
-    }
+    static bool IsUtf8Text(QByteArrayView bytes) { return QString::fromUtf8(bytes).toUtf8() == bytes; }
     static bool SoftBreak(const std::string &logical) {
         if (logical.empty() || logical.back() != '=') {
             return false;
@@ -193,8 +190,8 @@ private:
             value.erase(0, 4);
         }
         const QByteArrayView text(value.data(), qsizetype(value.size()));
-        const bool gbk = charset.empty() ? !m_utf8Default
-                                         : (StartsWithNoCase(charset, "GB") || EqualsNoCase(charset, "CP936"));
+        const bool gbk =
+            charset.empty() ? !m_utf8Default : (StartsWithNoCase(charset, "GB") || EqualsNoCase(charset, "CP936"));
         if (gbk) {
             m_sink.gbk(text);
         } else {

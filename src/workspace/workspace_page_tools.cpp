@@ -133,8 +133,8 @@ void WorkspacePage::LabMagicFilterClick() {
     if (!busy) {
         return;
     }
-    const QStringList files = Popup::OpenFiles(ListView1, ProgramFolder(), NumberSourceFilter(),
-                                               QStringLiteral("打开待检测号码文件"));
+    const QStringList files =
+        Popup::OpenFiles(ListView1, ProgramFolder(), NumberSourceFilter(), QStringLiteral("打开待检测号码文件"));
     if (files.isEmpty()) {
         return;
     }

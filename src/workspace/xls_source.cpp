@@ -66,8 +66,9 @@ public:
                 freexl_close(m_handle);
                 m_handle = nullptr;
             }
-            throw SourceError{rc == FREEXL_INSUFFICIENT_MEMORY ? QStringLiteral("内存不足")
-                                                               : QStringLiteral("不是有效的 Excel 97-2003 工作簿或文件已损坏")};
+            throw SourceError{rc == FREEXL_INSUFFICIENT_MEMORY
+                                  ? QStringLiteral("内存不足")
+                                  : QStringLiteral("不是有效的 Excel 97-2003 工作簿或文件已损坏")};
         }
     }
     ~Workbook() {
