@@ -172,9 +172,19 @@ bool WriteWorkbook(const std::string &path, long rows) {
     const char *ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
     const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
     zip.begin("[Content_Types].xml");
+    const std::string sml = "application/vnd.openxmlformats-officedocument.spreadsheetml.";
     zip.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
-              "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"xml\" "
-              "ContentType=\"application/xml\"/></Types>");
+              "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+              "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+              "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+              "<Override PartName=\"/xl/workbook.xml\" ContentType=\"" +
+              sml +
+              "sheet.main+xml\"/>"
+              "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"" +
+              sml +
+              "worksheet+xml\"/>"
+              "<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"" +
+              sml + "sharedStrings+xml\"/></Types>");
     zip.end();
     zip.begin("_rels/.rels");
     zip.write("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
