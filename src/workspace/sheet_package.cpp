@@ -28,6 +28,8 @@ namespace {
 // The largest sheet a spreadsheet program makes; repeated rows and cells stop there.
 constexpr qint64 kMaxRows = 1048576;
 constexpr qint64 kMaxColumns = 16384;
+// At most this many non-empty cells are taken from an .ods, repetitions counted.
+constexpr qint64 kMaxRepeatedCells = qint64(1) << 27;
 // Progress is told as sheets done plus the share of the current sheet's part.
 constexpr qint64 kSheetScale = 1000000;
 
@@ -365,6 +367,7 @@ struct OdsContentHandler : PartHandler {
     ProgressPacer &pacer;
     qint64 size;
 
+    qint64 repeated = 0; // cells taken so far, repetitions counted
     int annotation = 0;
     int tableDepth = 0;
     qint64 rowsOfTable = 0;
@@ -495,6 +498,16 @@ struct OdsContentHandler : PartHandler {
             return;
         }
         rowsOfTable += repeat;
+        qint64 cells = 0;
+        for (const OdsCell &cell : row) {
+            cells += cell.repeat;
+        }
+        // Repetition makes many cells of few bytes; a document asking for more than any
+        // spreadsheet program holds in memory is refused rather than followed.
+        repeated += cells * repeat;
+        if (repeated > kMaxRepeatedCells) {
+            throw SourceError{QStringLiteral("文件中的单元格过多 (超过 %1 个)").arg(kMaxRepeatedCells)};
+        }
         for (qint64 r = 0; r < repeat && !row.empty(); ++r) {
             for (const OdsCell &cell : row) {
                 sink.take(cell.cls, cell.key, cell.repeat);

@@ -264,6 +264,16 @@ def write_unreadable():
         f.write('13800138000\r\n'.encode('ascii'))
     with zipfile.ZipFile(path('archive.xlsx'), 'w') as z:
         z.writestr('readme.txt', '13800138000')
+    # A few bytes asking for a full sheet of numbers: 1,048,576 rows of 16,384 cells.
+    content = ('<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
+               'xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"><office:body><office:spreadsheet>'
+               '<table:table table:name="a"><table:table-row table:number-rows-repeated="1048576">'
+               '<table:table-cell table:number-columns-repeated="16384" office:value-type="float" '
+               'office:value="13800138000"/></table:table-row></table:table>'
+               '</office:spreadsheet></office:body></office:document-content>')
+    with zipfile.ZipFile(path('repeated.ods'), 'w') as z:
+        z.writestr('mimetype', 'application/vnd.oasis.opendocument.spreadsheet')
+        z.writestr('content.xml', content)
     write_encrypted_package()
     write_obfuscated_xls()
 

@@ -112,28 +112,17 @@ void TestNumberSource::initTestCase() {
 void TestNumberSource::readsSourcesAsWritten_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("xlsx by openpyxl, three sheets") << "sheets.xlsx"
-                                                    << "sheets.expected";
-    QTest::newRow("xlsx with formulas and shared strings") << "formulas.xlsx"
-                                                           << "formulas.expected";
-    QTest::newRow("xls by xlwt") << "book.xls"
-                                 << "book.expected";
-    QTest::newRow("ods with repeated rows and cells") << "table.ods"
-                                                      << "table.expected";
-    QTest::newRow("CRM csv, UTF-8 with BOM") << "crm.csv"
-                                             << "crm.expected";
-    QTest::newRow("GBK csv") << "gbk.csv"
-                             << "gbk.expected";
-    QTest::newRow("semicolon csv") << "semicolon.csv"
-                                   << "semicolon.expected";
-    QTest::newRow("tsv") << "list.tsv"
-                         << "list.expected";
-    QTest::newRow("vCard 2.1") << "phone21.vcf"
-                               << "phone21.expected";
-    QTest::newRow("vCard 3.0") << "phone30.vcf"
-                               << "phone30.expected";
-    QTest::newRow("vCard 4.0") << "phone40.vcf"
-                               << "phone40.expected";
+    QTest::newRow("xlsx by openpyxl, three sheets") << "sheets.xlsx" << "sheets.expected";
+    QTest::newRow("xlsx with formulas and shared strings") << "formulas.xlsx" << "formulas.expected";
+    QTest::newRow("xls by xlwt") << "book.xls" << "book.expected";
+    QTest::newRow("ods with repeated rows and cells") << "table.ods" << "table.expected";
+    QTest::newRow("CRM csv, UTF-8 with BOM") << "crm.csv" << "crm.expected";
+    QTest::newRow("GBK csv") << "gbk.csv" << "gbk.expected";
+    QTest::newRow("semicolon csv") << "semicolon.csv" << "semicolon.expected";
+    QTest::newRow("tsv") << "list.tsv" << "list.expected";
+    QTest::newRow("vCard 2.1") << "phone21.vcf" << "phone21.expected";
+    QTest::newRow("vCard 3.0") << "phone30.vcf" << "phone30.expected";
+    QTest::newRow("vCard 4.0") << "phone40.vcf" << "phone40.expected";
 }
 
 void TestNumberSource::readsSourcesAsWritten() {
@@ -161,20 +150,14 @@ void TestNumberSource::readsSourcesAsWritten() {
 void TestNumberSource::unreadableSourcesLeaveListAsItWas_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("damaged zip") << "damaged.xlsx"
-                                 << "文件已损坏";
-    QTest::newRow("encrypted xlsx") << "locked.xlsx"
-                                    << "密码";
-    QTest::newRow("xls with a password") << "locked.xls"
-                                         << "密码";
-    QTest::newRow("0 bytes") << "empty.xlsx"
-                             << "0 字节";
-    QTest::newRow("text named .xlsx") << "notes.xlsx"
-                                      << "不是 Excel 电子表格文件";
-    QTest::newRow("zip without a workbook") << "archive.xlsx"
-                                            << "不是电子表格文件";
-    QTest::newRow("missing csv") << "gone.csv"
-                                 << "gone.csv";
+    QTest::newRow("damaged zip") << "damaged.xlsx" << "文件已损坏";
+    QTest::newRow("encrypted xlsx") << "locked.xlsx" << "密码";
+    QTest::newRow("xls with a password") << "locked.xls" << "密码";
+    QTest::newRow("0 bytes") << "empty.xlsx" << "0 字节";
+    QTest::newRow("text named .xlsx") << "notes.xlsx" << "不是 Excel 电子表格文件";
+    QTest::newRow("zip without a workbook") << "archive.xlsx" << "不是电子表格文件";
+    QTest::newRow("ods repeating a number past any sheet") << "repeated.ods" << "单元格过多";
+    QTest::newRow("missing csv") << "gone.csv" << "gone.csv";
 }
 
 void TestNumberSource::unreadableSourcesLeaveListAsItWas() {
