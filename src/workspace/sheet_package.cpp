@@ -5,6 +5,7 @@
 
 #include "common/gbk.h"
 #include "workspace/source_cells.h"
+#include "workspace/zip_part_stream.h"
 
 #include <orcus/parser_base.hpp>
 #include <orcus/sax_parser.hpp>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -58,7 +60,8 @@ template <typename Handler> void ParsePart(const std::vector<unsigned char> &byt
 
 class Package {
 public:
-    explicit Package(const QString &path) : m_stream(QFile::encodeName(path).constData()), m_archive(&m_stream) {
+    explicit Package(const QString &path)
+        : m_path(path), m_stream(QFile::encodeName(path).constData()), m_archive(&m_stream) {
         m_archive.load();
         const size_t n = m_archive.get_file_entry_count();
         for (size_t i = 0; i < n; ++i) {
@@ -74,7 +77,36 @@ public:
         return bytes;
     }
 
+    // Parses the part `name` with `handler`: a piece of whole <item> elements at a time
+    // where the part can be streamed (its text from the first item to the end of the last
+    // one; `moved` hears how far), else the whole part at once.
+    template <typename Handler>
+    void parse(const std::string &name, std::string_view item, Handler &handler,
+               const std::function<void(qint64 done, qint64 size)> &moved) const {
+        ZipPartStream stream;
+        if (!has(name) || !stream.open(m_path, name)) {
+            ParsePart(read(name), handler);
+            return;
+        }
+        const qint64 size = std::max<qint64>(stream.compressedSize(), 1);
+        std::string wrapped;
+        const bool read = stream.run(item, [&](std::string_view piece, qint64 consumed) {
+            wrapped.assign("<part>");
+            wrapped.append(piece);
+            wrapped.append("</part>");
+            orcus::sax_parser<Handler> parser(wrapped.data(), wrapped.size(), handler);
+            parser.parse();
+            if (moved) {
+                moved(consumed, size);
+            }
+        });
+        if (!read) {
+            throw SourceError{QStringLiteral("文件已损坏 (%1 无法解压)").arg(QString::fromStdString(name))};
+        }
+    }
+
 private:
+    QString m_path;
     orcus::zip_archive_stream_fd m_stream;
     orcus::zip_archive m_archive;
     std::set<std::string> m_names;
@@ -206,16 +238,10 @@ struct SharedStringsHandler : PartHandler {
 };
 
 struct XlsxSheetHandler : PartHandler {
-    XlsxSheetHandler(CellSink &sink, const std::vector<quint64> &shared, ProgressPacer &pacer, qint64 base, qint64 size,
-                     qint64 total)
-        : sink(sink), shared(shared), pacer(pacer), base(base), size(size), total(total) {}
+    XlsxSheetHandler(CellSink &sink, const std::vector<quint64> &shared) : sink(sink), shared(shared) {}
 
     CellSink &sink;
     const std::vector<quint64> &shared;
-    ProgressPacer &pacer;
-    qint64 base;
-    qint64 size;
-    qint64 total;
 
     bool inCell = false;
     bool inValue = false;
@@ -233,17 +259,13 @@ struct XlsxSheetHandler : PartHandler {
             type.swap(pendingType);
             value.clear();
             inlineText.clear();
-        } else if (!inCell) {
-            if (e.name == "row") {
-                pacer.step(base + kSheetScale * qint64(e.begin_pos) / size, total);
-            }
-        } else if (e.name == "v") {
+        } else if (inCell && e.name == "v") {
             inValue = true;
-        } else if (e.name == "is") {
+        } else if (inCell && e.name == "is") {
             inInline = true;
-        } else if (e.name == "t") {
+        } else if (inCell && e.name == "t") {
             inText = inInline;
-        } else if (e.name == "rPh") {
+        } else if (inCell && e.name == "rPh") {
             ++phonetic;
         }
         pendingType.clear();
@@ -318,28 +340,36 @@ void ReadXlsx(const Package &package, NumberList &list, SourceReport &report, co
     }
     const std::vector<Relationship> rels = ReadRels(package, workbook);
 
+    // Progress is told after each piece of a part (some ten thousand rows).
+    const qint64 total = kSheetScale * qint64(std::max<size_t>(sheets.sheetIds.size(), 1));
     SharedStringsHandler shared;
     for (const Relationship &rel : rels) {
         if (EndsWith(rel.type, "/sharedStrings")) {
             const std::string part = ResolveTarget(workbook, rel.target);
             if (package.has(part)) {
-                ParsePart(package.read(part), shared);
+                // Told as the start of the first sheet: so 取消 is heard while the strings are read.
+                package.parse(part, "si", shared, [&](qint64, qint64) {
+                    if (progress) {
+                        progress(0, total);
+                    }
+                });
             }
         }
     }
 
     CellSink sink(list);
-    const qint64 total = kSheetScale * qint64(std::max<size_t>(sheets.sheetIds.size(), 1));
-    ProgressPacer pacer(progress, 256);
     qint64 index = 0;
     for (const std::string &id : sheets.sheetIds) {
         auto rel = std::find_if(rels.begin(), rels.end(), [&](const Relationship &r) { return r.id == id; });
         ++report.sheets;
         if (rel != rels.end() && EndsWith(rel->type, "/worksheet")) {
-            const std::vector<unsigned char> part = package.read(ResolveTarget(workbook, rel->target));
-            XlsxSheetHandler handler(sink, shared.classes, pacer, kSheetScale * index,
-                                     std::max<qint64>(qint64(part.size()), 1), total);
-            ParsePart(part, handler);
+            XlsxSheetHandler handler(sink, shared.classes);
+            const qint64 base = kSheetScale * index;
+            package.parse(ResolveTarget(workbook, rel->target), "row", handler, [&](qint64 done, qint64 size) {
+                if (progress) {
+                    progress(base + kSheetScale * done / size, total);
+                }
+            });
         }
         ++index;
         if (progress) {

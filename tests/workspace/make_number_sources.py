@@ -151,6 +151,47 @@ def write_xlsx_by_hand():
                         '13300133000', '13300133002'], sheets=2, skipped=4)
 
 
+def write_long_xlsx():
+    """A sheet long enough to be read in many pieces, its elements with a namespace
+    prefix, ending in empty rows; once deflated, once stored."""
+    main = 'http://schemas.openxmlformats.org/spreadsheetml/2006/main'
+    rel = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships/'
+    rows, numbers, skipped = [], [], 0
+    for r in range(1, 120001):
+        number = '1%010d' % (r * 7919 % 10000000000)
+        if r % 3 == 0:
+            rows.append('<x:row r="%d"><x:c r="A%d"><x:v>%s</x:v></x:c><x:c r="B%d" t="s"><x:v>0</x:v></x:c></x:row>'
+                        % (r, r, number, r))
+            skipped += 1
+        else:
+            rows.append('<x:row r="%d" spans="1:2"><x:c r="A%d" t="inlineStr"><x:is><x:t>%s</x:t></x:is></x:c></x:row>'
+                        % (r, r, number))
+        numbers.append(number)
+    rows.append('<x:row r="120001"/><x:row r="120002" ht="20"/>')
+    sheet = ('<?xml version="1.0"?><x:worksheet xmlns:x="%s"><x:dimension ref="A1:B120002"/><x:sheetData>%s'
+             '</x:sheetData><x:pageMargins left="0.7"/></x:worksheet>') % (main, ''.join(rows))
+    parts = [
+        ('[Content_Types].xml', '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"/>'),
+        ('_rels/.rels', '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+                        '<Relationship Id="r1" Type="%sofficeDocument" Target="/xl/workbook.xml"/>'
+                        '</Relationships>' % rel),
+        ('xl/workbook.xml', '<x:workbook xmlns:x="%s" xmlns:r="%s"><x:sheets><x:sheet name="a" sheetId="1" '
+                            'r:id="r1"/></x:sheets></x:workbook>' % (main, rel[:-1])),
+        ('xl/_rels/workbook.xml.rels',
+         '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+         '<Relationship Id="r1" Type="%sworksheet" Target="/xl/worksheets/sheet1.xml"/>'
+         '<Relationship Id="r2" Type="%ssharedStrings" Target="/xl/sharedStrings.xml"/></Relationships>'
+         % (rel, rel)),
+        ('xl/sharedStrings.xml', '<x:sst xmlns:x="%s"><x:si><x:t>备注</x:t></x:si></x:sst>' % main),
+        ('xl/worksheets/sheet1.xml', sheet)]
+    for name, method in (('long.xlsx', zipfile.ZIP_DEFLATED), ('long_stored.xlsx', zipfile.ZIP_STORED)):
+        with zipfile.ZipFile(path(name), 'w', method) as z:
+            for part, text in parts:
+                z.writestr(part, text)
+    expect('long', numbers, sheets=1, skipped=skipped)
+    expect('long_stored', numbers, sheets=1, skipped=skipped)
+
+
 def write_ods():
     office = ('xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
               'xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" '
@@ -341,6 +382,7 @@ def write_obfuscated_xls():
 write_xlsx()
 write_xls()
 write_xlsx_by_hand()
+write_long_xlsx()
 write_ods()
 write_delimited()
 write_vcards()

@@ -114,6 +114,8 @@ void TestNumberSource::readsSourcesAsWritten_data() {
     QTest::addColumn<QString>("expected");
     QTest::newRow("xlsx by openpyxl, three sheets") << "sheets.xlsx" << "sheets.expected";
     QTest::newRow("xlsx with formulas and shared strings") << "formulas.xlsx" << "formulas.expected";
+    QTest::newRow("long xlsx, prefixed, deflated") << "long.xlsx" << "long.expected";
+    QTest::newRow("long xlsx, prefixed, stored") << "long_stored.xlsx" << "long_stored.expected";
     QTest::newRow("xls by xlwt") << "book.xls" << "book.expected";
     QTest::newRow("ods with repeated rows and cells") << "table.ods" << "table.expected";
     QTest::newRow("CRM csv, UTF-8 with BOM") << "crm.csv" << "crm.expected";
