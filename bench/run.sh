@@ -12,6 +12,8 @@
 #   ND_BENCH_PAIRS=9 bench/run.sh   9 pairs per row (default 5)
 #   ND_BENCH_ONLY="dedupe sort" bench/run.sh    only these rows
 #   ND_BENCH_LIST=F ND_BENCH_BOOK=G bench/run.sh    use these files instead of making them
+#   ND_BENCH_SHEET=1 bench/run.sh   also import a 1,000,000-row .xlsx in the real window
+#                                   and cancel a second import part way
 #   ND_BENCH_WINDOW=1 bench/run.sh  also drive the real main window (offscreen) through
 #                                   the workspace buttons and report its longest pauses
 #
@@ -261,6 +263,29 @@ if [ "${ND_BENCH_WINDOW:-0}" = 1 ]; then
         echo "| operation | wall ms | longest gap ms | numbers | peak MB |"
         echo "|---|---|---|---|---|"
         sed -n 's/^operation=\([^ ]*\) wall_ms=\([0-9]*\) longest_gap_ms=\([0-9]*\) numbers=\([0-9]*\) peak_mb=\([0-9]*\).*/| \1 | \2 | \3 | \4 | \5 |/p' "$WINDOW_OUT"
+    } >>"$TABLE"
+fi
+
+# A spreadsheet of 1,000,000 rows (numbers, names, cities) imported in the real window:
+# its wall time and the longest pause of the event loop, then the same import cancelled
+# after a second (the list must stay as it was). The file is written first, untimed.
+if [ "${ND_BENCH_SHEET:-0}" = 1 ]; then
+    cmake --build "$BUILD" --target nd-bench-sheet-import -j2 >/dev/null
+    echo "bench: spreadsheet import (load average $(cut -d' ' -f1-3 /proc/loadavg))"
+    SHEET_OUT="$DATA/sheet-import.txt"
+    QT_QPA_PLATFORM=offscreen "$BUILD/bench/nd-bench-sheet-import" 1000000 "$DATA" >"$SHEET_OUT" \
+        2>"$DATA/sheet-import.log" || {
+        echo "bench: nd-bench-sheet-import failed" >&2
+        cat "$DATA/sheet-import.log" >&2
+    }
+    grep -E '^(operation|status)=' "$SHEET_OUT" || true
+    {
+        echo ""
+        echo "Spreadsheet import in the window, 1,000,000 rows (load average at its start: $(cut -d' ' -f1-3 /proc/loadavg)):"
+        echo ""
+        echo "| operation | wall ms | longest gap ms | numbers | peak MB |"
+        echo "|---|---|---|---|---|"
+        sed -n 's/^operation=\([^ ]*\) wall_ms=\([0-9]*\) longest_gap_ms=\([0-9]*\) numbers=\([0-9]*\) peak_mb=\([0-9]*\).*/| \1 | \2 | \3 | \4 | \5 |/p' "$SHEET_OUT"
     } >>"$TABLE"
 fi
 echo "bench: table written to $TABLE"

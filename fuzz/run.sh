@@ -13,11 +13,11 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${ND_FUZZ_BUILD_DIR:-$ROOT/build/fuzz}"
 SECONDS_EACH="${1:-60}"
 shift || true
-ALL=(text gbk ftp_list number_file external_sort ini_file location_db reply_dispatch reply_cuts)
+ALL=(text gbk ftp_list number_file external_sort ini_file location_db reply_dispatch reply_cuts delimited_source vcard_source)
 HARNESSES=("${@:-${ALL[@]}}")
 JOBS="${ND_JOBS:-2}"
 
-declare -A MAX_LEN=([location_db]=65536 [reply_dispatch]=4096 [reply_cuts]=4096 [number_file]=16384 [external_sort]=16384 [ini_file]=8192)
+declare -A MAX_LEN=([location_db]=65536 [reply_dispatch]=4096 [reply_cuts]=4096 [number_file]=16384 [external_sort]=16384 [ini_file]=8192 [delimited_source]=8192 [vcard_source]=8192)
 
 export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
 CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -18,6 +18,7 @@
 #include "workspace/normalize.h"
 #include "workspace/number_list.h"
 #include "workspace/number_remain.h"
+#include "workspace/number_source.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -90,10 +91,14 @@ private:
 
     bool readInput(const QString &input) {
         QString error;
-        if (!ReadNumberFile(InputName(input), m_list, &error)) {
+        SourceReport report;
+        if (!ReadNumberSource(InputName(input), m_list, &report, &error)) {
             return fail(error);
         }
         sayRead(input, m_list.size());
+        if (report.any()) {
+            say(report.summary());
+        }
         return true;
     }
 
@@ -125,6 +130,13 @@ private:
         qint64 inRuns = 0; // entries already sorted into runs
         QString error;
         for (const QString &input : m_command.inputs) {
+            if (NumberSourceKind(InputName(input)) != SourceKind::Text) {
+                // A spreadsheet or phone book is read whole; it joins the piece in memory.
+                if (!readInput(input)) {
+                    return false;
+                }
+                continue;
+            }
             NumberFileReader reader;
             if (!reader.open(InputName(input), &error)) {
                 return fail(error);
@@ -348,7 +360,7 @@ private:
         case Kind::PhoneBook: {
             NumberList book;
             QString error;
-            if (!ReadNumberFile(step.value, book, &error)) {
+            if (!ReadNumberSource(step.value, book, nullptr, &error)) {
                 return fail(error);
             }
             NumberList removed;
@@ -462,7 +474,7 @@ private:
         case Kind::GenerateFile: {
             NumberList segments;
             QString error;
-            if (!ReadNumberFile(step.value, segments, &error)) {
+            if (!ReadSegmentSource(step.value, segments, &error)) {
                 return fail(error);
             }
             return generate(step, segments.texts(0, segments.size()));

@@ -6,6 +6,7 @@
 #include "retrieval/segment_list.h"
 #include "widgets/prompter.h"
 #include "widgets/skin.h"
+#include "workspace/number_source.h"
 
 #include <QFile>
 #include <QLabel>
@@ -98,16 +99,30 @@ void TFrmManual::LabAddClick() {
 }
 
 void TFrmManual::LabMemoClick() {
-    const QString name = Popup::OpenFile(this, QString(), QStringLiteral("号段文件 (*.txt)"), QStringLiteral("打开号段文件"));
+    const QString name = Popup::OpenFile(
+        this, QString(), QStringLiteral("号段文件 (*.txt *.xlsx *.xls *.ods *.csv *.tsv *.vcf);;所有文件 (*)"),
+        QStringLiteral("打开号段文件"));
     if (name.isEmpty()) {
         return;
     }
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly)) {
-        Popup::Error(this, file.errorString());
-        return;
+    QStringList lines;
+    if (NumberSourceKind(name) != SourceKind::Text) {
+        // The segments of the numbers a spreadsheet, delimited file or phone book holds.
+        NumberList segments;
+        QString error;
+        if (!ReadSegmentSource(name, segments, &error)) {
+            Popup::Error(this, error);
+            return;
+        }
+        lines = segments.texts(0, segments.size());
+    } else {
+        QFile file(name);
+        if (!file.open(QIODevice::ReadOnly)) {
+            Popup::Error(this, file.errorString());
+            return;
+        }
+        lines = SplitTextLines(Gbk::decode(file.readAll()));
     }
-    const QStringList lines = SplitTextLines(Gbk::decode(file.readAll()));
     for (const QString &line : lines) {
         if (line.size() != 7) {
             continue;

@@ -13,6 +13,7 @@
 #include "workspace/frm_remain.h"
 #include "workspace/list_ops.h"
 #include "workspace/location_analysis_action.h"
+#include "workspace/number_source.h"
 #include "workspace/workspace_operation.h"
 
 #include <QAction>
@@ -41,7 +42,7 @@
 
 namespace {
 
-const QString kOpenFilter = QStringLiteral("号码文件 (*.txt)");
+const QString kOpenFilter = NumberSourceFilter();
 const QString kSaveFilter = QStringLiteral("号码文件(*.txt)");
 
 const QString kOpenTitle = QStringLiteral("打开号码文件");
@@ -644,9 +645,10 @@ void WorkspacePage::ReadFiles(const QStringList &files) {
     }
     SetStatus(QStringLiteral("正在打开文件......"));
     QString error;
+    SourceReport report;
     const Outcome outcome = ChangeList(QStringLiteral("导入"), [&](NumberList &list, const ProgressFn &progress) {
         for (const QString &file : files) {
-            if (!ReadNumberFile(file, list, &error, progress)) {
+            if (!ReadNumberSource(file, list, &report, &error, progress)) {
                 return; // the files read before this one stay in the list
             }
         }
@@ -657,6 +659,12 @@ void WorkspacePage::ReadFiles(const QStringList &files) {
     }
     if (!error.isEmpty()) {
         Popup::Error(ListView1, error);
+        return;
+    }
+    if (report.any()) {
+        // Spreadsheets and phone books say what they gave.
+        SetStatus(report.summary());
+        Popup::Info(ListView1, report.summary());
         return;
     }
     SetStatus(QStringLiteral("打开文件完成!"));
@@ -676,13 +684,26 @@ void WorkspacePage::LoadDroppedFile(const QStringList &paths) {
     }
     CurrentPage = 0;
     bool read = true;
+    QString error;
+    SourceReport report;
     const Outcome outcome = ChangeList(QStringLiteral("导入"), [&](NumberList &list, const ProgressFn &progress) {
-        QString error;
-        read = ReadNumberFile(paths.first(), list, &error, progress);
+        read = ReadNumberSource(paths.first(), list, &report, &error, progress);
     });
     ShowListPage();
-    if (outcome == Outcome::Done && !read) {
-        Popup::Plain(ListView1, QStringLiteral("不支持的文件!"));
+    if (outcome != Outcome::Done) {
+        return;
+    }
+    if (!read) {
+        // A spreadsheet or phone book that cannot be read says why; any other file is
+        // simply not one the list takes.
+        if (NumberSourceKind(paths.first()) == SourceKind::Text) {
+            Popup::Plain(ListView1, QStringLiteral("不支持的文件!"));
+        } else {
+            Popup::Error(ListView1, error);
+        }
+    } else if (report.any()) {
+        SetStatus(report.summary());
+        Popup::Info(ListView1, report.summary());
     }
 }
 

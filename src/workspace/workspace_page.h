@@ -5,6 +5,7 @@
 #include "workspace/group_table.h"
 #include "workspace/list_history.h"
 #include "workspace/number_list.h"
+#include "workspace/number_source.h"
 
 #include <QObject>
 #include <QString>

@@ -79,7 +79,7 @@ void WorkspacePage::LabMagicFilterClick() {
     filter.offersRemoved = true;
     QString phoneBookFile;
     filter.ask = [this, &phoneBookFile] {
-        const QStringList files = Popup::OpenFiles(ListView1, ProgramFolder(), QStringLiteral("号码文件 (*.txt)"),
+        const QStringList files = Popup::OpenFiles(ListView1, ProgramFolder(), NumberSourceFilter(),
                                                    QStringLiteral("打开待检测号码文件"));
         phoneBookFile = files.value(0);
         return !files.isEmpty();
@@ -87,7 +87,7 @@ void WorkspacePage::LabMagicFilterClick() {
     filter.work = [&phoneBookFile](OperationRun &run, const ProgressFn &progress) {
         NumberList phoneBook;
         QString error;
-        if (!ReadNumberFile(phoneBookFile, phoneBook, &error, progress)) {
+        if (!ReadNumberSource(phoneBookFile, phoneBook, nullptr, &error, progress)) {
             throw WorkRefused{error};
         }
         FilterByPhoneBook(*run.result, phoneBook, run.removed, progress);

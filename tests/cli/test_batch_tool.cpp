@@ -21,6 +21,7 @@
 #include "workspace/normalize.h"
 #include "workspace/number_list.h"
 #include "workspace/number_remain.h"
+#include "workspace/number_source.h"
 #include "xlsx_dump.h"
 
 #include <QDir>
@@ -758,6 +759,47 @@ private Q_SLOTS:
                 QVERIFY(cell.value.isNull() || cell.type == QStringLiteral("s"));
             }
         }
+    }
+
+    // A spreadsheet input and a delimited phone book are read as the window reads them;
+    // a sort of a spreadsheet alone, and the generator's segment file from a phone book, too.
+    void readsSpreadsheetsAndPhoneBooks() {
+        const QString sources = m_dir.filePath("sources");
+        QVERIFY(QDir().mkpath(sources));
+        QProcess python;
+        python.start("/usr/bin/python3", {ND_SOURCE_DIR "/tests/workspace/make_number_sources.py", sources});
+        QVERIFY(python.waitForFinished(120000));
+        QVERIFY2(python.exitStatus() == QProcess::NormalExit && python.exitCode() == 0,
+                 python.readAllStandardError().constData());
+        const QString sheet = sources + "/sheets.xlsx";
+        const QString book = sources + "/crm.csv";
+
+        NumberList expected;
+        NumberList phoneBook;
+        SourceReport report;
+        QString error;
+        QVERIFY(ReadNumberSource(sheet, expected, &report, &error));
+        QVERIFY(ReadNumberSource(book, phoneBook, nullptr, &error));
+        NumberList removed;
+        FilterByPhoneBook(expected, phoneBook, removed);
+        QVERIFY(!removed.isEmpty());
+
+        const QString output = m_dir.filePath("from-sheet.txt");
+        QByteArray out;
+        QByteArray err;
+        QVERIFY2(run({sheet, "--filter", book, "-o", output}, &out, &err) == 0, err.constData());
+        QCOMPARE(ReadAll(output), bytesOf(expected, "expected-from-sheet.txt"));
+        QVERIFY2(QString::fromUtf8(err).contains(report.summary()), err.constData());
+
+        NumberList sorted;
+        QVERIFY(ReadNumberSource(sources + "/table.ods", sorted, nullptr, &error));
+        SortText(sorted);
+        QVERIFY2(run({sources + "/table.ods", "--sort", "-o", output}, &out, &err) == 0, err.constData());
+        QCOMPARE(ReadAll(output), bytesOf(sorted, "expected-sorted-sheet.txt"));
+
+        const QString damaged = sources + "/damaged.xlsx";
+        QCOMPARE(run({damaged, "--sort", "-o", output}, &out, &err), 1);
+        QVERIFY2(QString::fromUtf8(err).contains(damaged), err.constData());
     }
 
     void helpInBothLanguages() {

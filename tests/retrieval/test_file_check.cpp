@@ -17,6 +17,9 @@ private Q_SLOTS:
     void refusedBeforeUpload_data();
     void refusedBeforeUpload();
     void failedUpload();
+    void sourceUploadsAsItsNumbers();
+    void sourceRefusedBeforeUpload_data();
+    void sourceRefusedBeforeUpload();
 
 private:
     static QString writeLines(RetrievalRig &rig, const QString &name, int lines);
@@ -166,6 +169,59 @@ void TestFileCheck::failedUpload() {
     QVERIFY(QTest::qWaitFor(
         [&] { return rig.check->Label44->text() == QStringLiteral("上传待检测文件失败,请重新上传!"); }, 20000));
     QVERIFY(rig.check->FiltersButton->hit()->isHidden());
+}
+
+// A delimited file goes up as the text file of its numbers, one a line, in GBK.
+void TestFileCheck::sourceUploadsAsItsNumbers() {
+    LocalFtpServer ftp;
+    QVERIFY(ftp.ready());
+    RetrievalRig rig;
+    rig.ctx->FtpPort = ftp.port();
+    rig.ctx->session.SetBalance(10);
+    const QString csv = rig.path(QStringLiteral("客户.csv"));
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("\xEF\xBB\xBF姓名,手机,备注\r\n\"张三, 销售\",138 0013 8000,\"多行\r\n13900139000\"\r\n李四,+86 137-0013-7000,\r\n");
+    file.close();
+    rig.prompter.fileNames.enqueue(csv);
+    rig.check->LabFuncBtn3Click();
+    QVERIFY(QTest::qWaitFor(
+        [&] { return rig.check->Label44->text() == QStringLiteral("上传待检测文件完成,请开始检测!"); }, 20000));
+    QCOMPARE(RetrievalRig::read(ftp.path(QStringLiteral("filter_bob.txt"))),
+             QByteArray("13800138000\r\n13700137000\r\n"));
+}
+
+void TestFileCheck::sourceRefusedBeforeUpload_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("kind"); // the box shown
+    QTest::addColumn<QString>("text"); // what it says, in part
+    // One line, three numbers: the balance is weighed against the numbers.
+    QTest::newRow("more numbers than the balance")
+        << "three.csv" << QByteArray("13800138000,13900139000,13700137000") << "information" << "余额不足!";
+    QTest::newRow("damaged spreadsheet") << "broken.xlsx" << QByteArray("PK\x03\x04 not a package") << "error"
+                                         << "broken.xlsx";
+}
+
+void TestFileCheck::sourceRefusedBeforeUpload() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, kind);
+    QFETCH(QString, text);
+    RetrievalRig rig;
+    rig.ctx->FtpPort = 9; // nothing may be uploaded anyway
+    rig.ctx->session.SetBalance(2);
+    const QString path = rig.path(name);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    rig.prompter.fileNames.enqueue(path);
+    rig.check->LabFuncBtn3Click();
+    const QStringList shown = rig.prompter.texts(kind);
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().contains(text), qPrintable(shown.first()));
+    QVERIFY(rig.check->Ftp() == nullptr);
 }
 
 QTEST_MAIN(TestFileCheck)

@@ -236,6 +236,18 @@ void TestSegmentSelection::segmentFile() {
     QCOMPARE(full.prompter.texts(QStringLiteral("information")),
              (QStringList{"号段数量已超过限制!", "号段数量已超过限制!", "号段数量已超过限制!"}));
     QCOMPARE(full.check->List.Count(), SegmentLimit);
+
+    // A phone book gives the segments of its numbers, each once.
+    const QString book = rig.path(QStringLiteral("contacts.vcf"));
+    QFile cards(book);
+    QVERIFY(cards.open(QIODevice::WriteOnly));
+    cards.write("BEGIN:VCARD\r\nVERSION:3.0\r\nTEL;TYPE=CELL:139-0000-1234\r\nTEL:13900045678\r\n"
+                "TEL:13900001111\r\nEND:VCARD\r\n");
+    cards.close();
+    RetrievalRig fromBook;
+    fromBook.prompter.fileNames.enqueue(book);
+    fromBook.manual->LabMemoClick();
+    QCOMPARE(fromBook.segments(), (QStringList{"1390000", "1390004"}));
 }
 
 void TestSegmentSelection::deleting() {
