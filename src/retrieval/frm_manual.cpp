@@ -4,6 +4,7 @@
 #include "retrieval/page_helpers.h"
 #include "retrieval/retrieval_rules.h"
 #include "retrieval/segment_list.h"
+#include "shell/platform.h"
 #include "widgets/prompter.h"
 #include "widgets/skin.h"
 
@@ -98,7 +99,7 @@ void TFrmManual::LabAddClick() {
 }
 
 void TFrmManual::LabMemoClick() {
-    const QString name = Popup::OpenFile(this, QString(), QStringLiteral("号段文件 (*.txt)"), QStringLiteral("打开号段文件"));
+    const QString name = Popup::OpenFile(this, ProgramFolder(), QStringLiteral("号段文件 (*.txt)"), QStringLiteral("打开号段文件"));
     if (name.isEmpty()) {
         return;
     }
