@@ -347,7 +347,8 @@ private:
         } else {
             m_contents->resize(m_window->size());
         }
-        for (QObject *child : m_window->children()) {
+        const QObjectList children = m_window->children(); // a copy: moving a control changes the list
+        for (QObject *child : children) {
             auto *control = qobject_cast<QWidget *>(child);
             if (!control || control->isWindow() || control == m_area) {
                 continue;

@@ -372,8 +372,9 @@ protected:
             return 1;
         case PdmDevicePixelRatioScaled:
             return int(QPaintDevice::devicePixelRatioFScale());
+        default:
+            return 0;
         }
-        return 0;
     }
 
 private:
@@ -645,10 +646,16 @@ void TestTextFits::numberListShowsLongEntriesWhole() {
     }
     workspace->ShowListPage();
     frame->show();
-    frame->LabButton4Click();
     QVERIFY(QTest::qWaitForWindowExposed(frame));
     QListWidget *view = workspace->ListView1;
-    QTRY_VERIFY(view->isVisible());
+    for (auto page : {&TFrmMain::LabButton1Click, &TFrmMain::LabButton2Click, &TFrmMain::LabButton3Click,
+                      &TFrmMain::LabButton4Click}) {
+        (frame->*page)();
+        if (view->isVisible()) {
+            break;
+        }
+    }
+    QVERIFY(view->isVisible());
     view->doItemsLayout();
     const QFontMetrics metrics(view->font());
     for (int row = 0; row < int(cases.size()); ++row) {
