@@ -247,9 +247,9 @@ QString TFrmAdvertMain::SelectedName(QListWidget *box) const {
 }
 
 void TFrmAdvertMain::Button1Click() {
-    const QString chosen =
-        Popup::OpenFile(this, ProgramFolder(), QStringLiteral("图片文件 (*.jpg *.jpeg *.gif *.bmp *.png);;所有文件 (*)"),
-                        QStringLiteral("选择图片"));
+    const QString chosen = Popup::OpenFile(this, ProgramFolder(),
+                                           QStringLiteral("图片文件 (*.jpg *.jpeg *.gif *.bmp *.png);;所有文件 (*)"),
+                                           QStringLiteral("选择图片"));
     if (chosen.isEmpty()) {
         return;
     }

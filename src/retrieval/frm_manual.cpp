@@ -99,7 +99,8 @@ void TFrmManual::LabAddClick() {
 }
 
 void TFrmManual::LabMemoClick() {
-    const QString name = Popup::OpenFile(this, ProgramFolder(), QStringLiteral("号段文件 (*.txt)"), QStringLiteral("打开号段文件"));
+    const QString name =
+        Popup::OpenFile(this, ProgramFolder(), QStringLiteral("号段文件 (*.txt)"), QStringLiteral("打开号段文件"));
     if (name.isEmpty()) {
         return;
     }

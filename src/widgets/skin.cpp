@@ -330,9 +330,7 @@ protected:
     }
 
 private:
-    static bool IsFixed(const QWidget *window) {
-        return window->minimumSize() == window->maximumSize();
-    }
+    static bool IsFixed(const QWidget *window) { return window->minimumSize() == window->maximumSize(); }
 
     // Moves every control of the window into a scroll area that fills the window.
     void wrap() {

@@ -130,8 +130,9 @@ void CenterOnScreen(QWidget *window);
 // screen, since). A window larger than that area gets its controls moved, unchanged,
 // into a scroll area and shrinks to the area: its contents scroll inside, every control
 // reachable. A window that fits is left as it is, only moved back inside the area when
-// it would open partly outside. Use it for every window that can grow (a tree widened
-// for its longest name, a larger scale) beyond a small screen.
+// it would open partly outside. Use it, once the window's controls are made, for every
+// window that can grow (a tree widened for its longest name, a larger scale) beyond a
+// small screen or that opens at a set place.
 void KeepWithinScreen(QWidget *window);
 
 // A transparent label used as a hit area or caption: mouse tracking on, no background.

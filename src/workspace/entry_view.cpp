@@ -11,9 +11,7 @@ class EntryDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    QString displayText(const QVariant &value, const QLocale &) const override {
-        return ShownEntry(value.toString());
-    }
+    QString displayText(const QVariant &value, const QLocale &) const override { return ShownEntry(value.toString()); }
 };
 
 // The width an item's text has in its cell: the cell less the style's text margins.

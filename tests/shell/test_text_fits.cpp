@@ -439,7 +439,8 @@ void TestTextFits::initTestCase() {
     for (int i = 0; i < 120; ++i) {
         const QString segment = QStringLiteral("1390%1").arg(i, 3, 10, QLatin1Char('0'));
         if (!segments.contains(segment)) {
-            rows.append({segment, QStringLiteral("云南"), QStringLiteral("西双版纳傣族自治州"), QStringLiteral("中国移动")});
+            rows.append(
+                {segment, QStringLiteral("云南"), QStringLiteral("西双版纳傣族自治州"), QStringLiteral("中国移动")});
         }
     }
     QString error;
