@@ -89,8 +89,10 @@ void ExternalLinkGroup::RadSubApplicationClick() {
 
 void ExternalLinkGroup::XP_Button1Click() {
     const bool sub = RadSubApplication->isChecked();
-    const QString chosen =
-        Popup::OpenFile(window(), sub ? ProgramFolderPath : QString(), QStringLiteral("所有文件 (*)"));
+    // Both kinds start in the program folder: an application is most often one shipped
+    // beside the program, and "内部软件" must be one below it.
+    const QString chosen = Popup::OpenFile(window(), ProgramFolderPath, QStringLiteral("所有文件 (*)"),
+                                           sub ? QStringLiteral("选择内部软件") : QStringLiteral("选择应用软件"));
     if (chosen.isEmpty()) {
         return;
     }

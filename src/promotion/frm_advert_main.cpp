@@ -3,6 +3,7 @@
 #include "common/ftp_client.h"
 #include "promotion/promotion_rules.h"
 #include "shell/main_context.h"
+#include "shell/platform.h"
 #include "storage/location_db.h"
 #include "widgets/message_pump.h"
 #include "widgets/prompter.h"
@@ -51,6 +52,7 @@ TFrmAdvertMain::TFrmAdvertMain(MainContext &ctx, QWidget *parent) : QDialog(pare
     FormCreate();
     // The tree is as wide as its longest city name needs; the rest moves right.
     WidenInPlace(TreeView1, TreeWidthForItems(TreeView1));
+    KeepWithinScreen(this);
     CenterOnScreen(this);
 }
 
@@ -245,8 +247,9 @@ QString TFrmAdvertMain::SelectedName(QListWidget *box) const {
 }
 
 void TFrmAdvertMain::Button1Click() {
-    const QString chosen =
-        Popup::OpenFile(this, QString(), QStringLiteral("图片文件 (*.jpg *.jpeg *.gif *.bmp *.png);;所有文件 (*)"));
+    const QString chosen = Popup::OpenFile(this, ProgramFolder(),
+                                           QStringLiteral("图片文件 (*.jpg *.jpeg *.gif *.bmp *.png);;所有文件 (*)"),
+                                           QStringLiteral("选择图片"));
     if (chosen.isEmpty()) {
         return;
     }

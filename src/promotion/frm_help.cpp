@@ -11,6 +11,7 @@ TFrmHelp::TFrmHelp(QWidget *parent) : QDialog(parent, Qt::FramelessWindowHint | 
     setObjectName(QStringLiteral("FrmHelp"));
     setFixedSize(180, 462);
     move(1059, 260);
+    KeepWithinScreen(this); // that place is off a narrow screen
 
     PanTitle = new QWidget(this);
     PanTitle->setObjectName(QStringLiteral("PanTitle"));

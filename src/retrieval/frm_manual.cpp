@@ -4,6 +4,7 @@
 #include "retrieval/page_helpers.h"
 #include "retrieval/retrieval_rules.h"
 #include "retrieval/segment_list.h"
+#include "shell/platform.h"
 #include "widgets/prompter.h"
 #include "widgets/skin.h"
 #include "workspace/number_source.h"
@@ -100,7 +101,7 @@ void TFrmManual::LabAddClick() {
 
 void TFrmManual::LabMemoClick() {
     const QString name = Popup::OpenFile(
-        this, QString(), QStringLiteral("号段文件 (*.txt *.xlsx *.xls *.ods *.csv *.tsv *.vcf);;所有文件 (*)"),
+        this, ProgramFolder(), QStringLiteral("号段文件 (*.txt *.xlsx *.xls *.ods *.csv *.tsv *.vcf);;所有文件 (*)"),
         QStringLiteral("打开号段文件"));
     if (name.isEmpty()) {
         return;

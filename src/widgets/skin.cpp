@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSet>
 #include <QStyle>
 #include <QTreeWidget>
@@ -265,6 +266,135 @@ void CenterOnScreen(QWidget *window) {
     }
     const QRect area = screen->availableGeometry();
     window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
+}
+
+namespace {
+
+// The fitting of one window (see KeepWithinScreen); a child of the window it fits.
+class ScreenFit : public QObject {
+public:
+    explicit ScreenFit(QWidget *window) : QObject(window), m_window(window), m_fixed(IsFixed(window)) {
+        window->installEventFilter(this);
+    }
+
+    // Shrinks the window to its screen's available area (its frame included) when it
+    // is larger, or lets it grow back up to its contents' size; then moves it inside.
+    void fit() {
+        QScreen *screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
+        if (!screen) {
+            return;
+        }
+        const QRect area = screen->availableGeometry();
+        const QSize frame = m_window->frameGeometry().size() - m_window->size();
+        const QSize room = area.size() - frame;
+        const QSize natural = m_contents ? m_contents->size() : m_window->size();
+        if (!m_contents && natural.width() <= room.width() && natural.height() <= room.height()) {
+            moveInside(area, false);
+            return;
+        }
+        if (!m_contents) {
+            wrap();
+        }
+        // A scroll bar takes room from the other side, which may then need one too.
+        const int bar = m_area->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_area);
+        bool wide = false;
+        bool high = false;
+        for (int pass = 0; pass < 2; ++pass) {
+            wide = natural.width() + (high ? bar : 0) > room.width();
+            high = natural.height() + (wide ? bar : 0) > room.height();
+        }
+        const QSize size(std::min(natural.width() + (high ? bar : 0), room.width()),
+                         std::min(natural.height() + (wide ? bar : 0), room.height()));
+        const bool resized = size != m_window->size();
+        if (m_fixed) {
+            m_window->setFixedSize(size);
+        } else {
+            m_window->resize(size);
+        }
+        m_area->setGeometry(m_window->rect());
+        moveInside(area, resized);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched == m_window && event->type() == QEvent::Show) {
+            fit();
+            // The frame of a newly shown window is known once it is on the screen.
+            QMetaObject::invokeMethod(this, [this] { fit(); }, Qt::QueuedConnection);
+        } else if (watched == m_window && event->type() == QEvent::Resize && m_area) {
+            m_area->setGeometry(m_window->rect());
+        } else if (watched == m_contents && event->type() == QEvent::Resize) {
+            fit(); // a control widened its window's contents
+        }
+        return false;
+    }
+
+private:
+    static bool IsFixed(const QWidget *window) { return window->minimumSize() == window->maximumSize(); }
+
+    // Moves every control of the window into a scroll area that fills the window.
+    void wrap() {
+        m_area = new QScrollArea(m_window);
+        m_area->setObjectName(m_window->objectName() + QStringLiteral("Scroll"));
+        m_area->setFrameShape(QFrame::NoFrame);
+        m_area->setWidgetResizable(false);
+        m_contents = new QWidget;
+        m_contents->setObjectName(m_window->objectName() + QStringLiteral("Contents"));
+        if (m_fixed) {
+            m_contents->setFixedSize(m_window->size());
+        } else {
+            m_contents->resize(m_window->size());
+        }
+        const QObjectList children = m_window->children(); // a copy: moving a control changes the list
+        for (QObject *child : children) {
+            auto *control = qobject_cast<QWidget *>(child);
+            if (!control || control->isWindow() || control == m_area) {
+                continue;
+            }
+            // A new parent hides a control; only those the window showed are shown again.
+            const bool shown = !control->testAttribute(Qt::WA_WState_ExplicitShowHide) || !control->isHidden();
+            const QRect place = control->geometry();
+            control->setParent(m_contents);
+            control->setGeometry(place);
+            control->setVisible(shown);
+        }
+        m_area->setWidget(m_contents);
+        m_area->setGeometry(m_window->rect());
+        m_area->show();
+        m_contents->installEventFilter(this);
+    }
+
+    // Moves the window inside `area`: centred there when its size changed, otherwise
+    // only as far as needed.
+    void moveInside(const QRect &area, bool centre) {
+        const QRect place = m_window->frameGeometry();
+        QPoint to = centre ? area.center() - QPoint(place.width() / 2, place.height() / 2) : place.topLeft();
+        to.setX(std::clamp(to.x(), area.left(), std::max(area.left(), area.right() + 1 - place.width())));
+        to.setY(std::clamp(to.y(), area.top(), std::max(area.top(), area.bottom() + 1 - place.height())));
+        if (to != place.topLeft()) {
+            m_window->move(to);
+        }
+    }
+
+    QWidget *m_window;
+    bool m_fixed;
+    QScrollArea *m_area = nullptr;
+    QWidget *m_contents = nullptr;
+};
+
+} // namespace
+
+void KeepWithinScreen(QWidget *window) {
+    ScreenFit *fit = nullptr;
+    for (QObject *child : window->children()) {
+        if ((fit = dynamic_cast<ScreenFit *>(child))) {
+            break;
+        }
+    }
+    if (!fit) {
+        fit = new ScreenFit(window);
+    }
+    fit->fit();
 }
 
 QLabel *MakeLabel(QWidget *parent, const QString &name, const QString &text, const QRect &geometry) {

@@ -135,6 +135,16 @@ QColor SkinChartBackground();
 // Centres a top-level window on the screen it would open on.
 void CenterOnScreen(QWidget *window);
 
+// Keeps a top-level window whose controls are placed by position within the available
+// area of its screen, now and on every showing (it may have grown, or opened on another
+// screen, since). A window larger than that area gets its controls moved, unchanged,
+// into a scroll area and shrinks to the area: its contents scroll inside, every control
+// reachable. A window that fits is left as it is, only moved back inside the area when
+// it would open partly outside. Use it, once the window's controls are made, for every
+// window that can grow (a tree widened for its longest name, a larger scale) beyond a
+// small screen or that opens at a set place.
+void KeepWithinScreen(QWidget *window);
+
 // A transparent label used as a hit area or caption: mouse tracking on, no background.
 QLabel *MakeLabel(QWidget *parent, const QString &name, const QString &text, const QRect &geometry);
 // A picture control.

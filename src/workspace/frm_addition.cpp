@@ -57,6 +57,13 @@ TFrmAddition::TFrmAddition(WorkspacePage &page, QWidget *parent)
     connect(CheckBox1, &MouseUpCheckBox::mouseUp, this, &TFrmAddition::CheckBox1MouseUp);
     connect(CheckBox3, &MouseUpCheckBox::mouseUp, this, &TFrmAddition::CheckBox3MouseUp);
     connect(CheckBox2, &MouseUpCheckBox::mouseUp, this, &TFrmAddition::CheckBox2MouseUp);
+    // The number of characters to keep is asked only while "保留前几位" is ticked, also
+    // when the box is cleared from the keyboard.
+    connect(CheckBox2, &QCheckBox::toggled, this, [this](bool ticked) {
+        if (!ticked) {
+            ComboBox1->hide();
+        }
+    });
     CenterOnScreen(this);
 }
 
@@ -81,6 +88,7 @@ void TFrmAddition::CheckBox3MouseUp() {
 
 void TFrmAddition::CheckBox2MouseUp() {
     ShowAffixControls(false);
+    ComboBox1->setVisible(CheckBox2->isChecked());
     CheckBox1->setChecked(false);
     CheckBox3->setChecked(false);
 }

@@ -27,25 +27,26 @@ TFrmGenerate::TFrmGenerate(WorkspacePage &page, QWidget *parent)
     Label2 = Named(new QLabel(QStringLiteral("号码生成"), this), QStringLiteral("Label2"), QRect(8, 1, 200, 16));
     Label2->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
 
-    MemNumber = Named(new QPlainTextEdit(this), QStringLiteral("MemNumber"), QRect(20, 28, 148, 108));
+    MemNumber = Named(new QPlainTextEdit(this), QStringLiteral("MemNumber"), QRect(20, 28, 148, 100));
     MemNumber->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     MemNumber->setLineWrapMode(QPlainTextEdit::NoWrap);
     ButtonChoose =
         SkinButton::create(this, QStringLiteral("Choose"), QStringLiteral("选择号段"), QRect(178, 28, 85, 24));
 
-    ChkLast = Named(new QCheckBox(QStringLiteral("尾数"), this), QStringLiteral("ChkLast"), QRect(20, 146, 60, 20));
-    EdtLast = Named(new QLineEdit(this), QStringLiteral("EdtLast"), QRect(82, 145, 180, 22));
+    ChkLast = Named(new QCheckBox(QStringLiteral("尾数"), this), QStringLiteral("ChkLast"), QRect(20, 138, 60, 20));
+    EdtLast = Named(new QLineEdit(this), QStringLiteral("EdtLast"), QRect(82, 137, 180, 22));
     Label3 = Named(new QLabel(QStringLiteral("注：多个以分号间隔"), this), QStringLiteral("Label3"),
-                   QRect(82, 168, 180, 16));
+                   QRect(82, 160, 180, 16));
     Label3->setStyleSheet(QStringLiteral("color: red;"));
-    Label1 = Named(new QLabel(QStringLiteral("数量"), this), QStringLiteral("Label1"), QRect(20, 189, 40, 20));
-    EdtCnt = Named(new QLineEdit(this), QStringLiteral("EdtCnt"), QRect(60, 188, 80, 22));
+    Label1 = Named(new QLabel(QStringLiteral("数量"), this), QStringLiteral("Label1"), QRect(20, 181, 40, 20));
+    EdtCnt = Named(new QLineEdit(this), QStringLiteral("EdtCnt"), QRect(60, 180, 80, 22));
     ChkRandom =
-        Named(new QCheckBox(QStringLiteral("随机生成"), this), QStringLiteral("ChkRandom"), QRect(160, 189, 100, 20));
+        Named(new QCheckBox(QStringLiteral("随机生成"), this), QStringLiteral("ChkRandom"), QRect(160, 181, 100, 20));
 
+    // The buttons keep the margin above the border that the other tool dialogs keep.
     ButtonGenerate =
-        SkinButton::create(this, QStringLiteral("Generate"), QStringLiteral("生   成"), QRect(38, 216, 85, 24));
-    ButtonClose = SkinButton::create(this, QStringLiteral("Close"), QStringLiteral("关   闭"), QRect(159, 216, 85, 24));
+        SkinButton::create(this, QStringLiteral("Generate"), QStringLiteral("生   成"), QRect(38, 211, 85, 24));
+    ButtonClose = SkinButton::create(this, QStringLiteral("Close"), QStringLiteral("关   闭"), QRect(159, 211, 85, 24));
 
     connect(ButtonChoose, &SkinButton::clicked, this, &TFrmGenerate::LabChooseClick);
     connect(ButtonGenerate, &SkinButton::clicked, this, &TFrmGenerate::LabGenerateClick);

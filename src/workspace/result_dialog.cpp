@@ -58,6 +58,7 @@ GroupResultDialog::GroupResultDialog(GroupTable &table, QString folder, const QS
     ButtonClose = SkinButton::create(this, QStringLiteral("Close"), QStringLiteral("关   闭"), QRect(384, 392, 85, 24));
     connect(ButtonSave, &SkinButton::clicked, this, &GroupResultDialog::LabSaveClick);
     connect(ButtonClose, &SkinButton::clicked, this, &GroupResultDialog::LabCloseClick);
+    KeepWithinScreen(this);
 }
 
 void GroupResultDialog::AddChart(int chartTop) {

@@ -7,6 +7,7 @@
 #include "storage/ini_file.h"
 #include "storage/settings.h"
 #include "widgets/prompter.h"
+#include "workspace/entry_view.h"
 #include "workspace/frm_addition.h"
 #include "workspace/frm_generate.h"
 #include "workspace/frm_magic_add.h"
@@ -105,6 +106,7 @@ void WorkspacePage::BuildView(QWidget *panel) {
     font.setPixelSize(12);
     ListView1->setFont(font);
     ListView1->setGridSize(QSize(106, 16));
+    ShowEntriesWhole(ListView1);
     ListView1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -149,6 +151,7 @@ void WorkspacePage::BuildView(QWidget *panel) {
     const int y = 398;
     LabListViewReadCnt = MakeLabel(panel, QStringLiteral("LabListViewReadCnt"), QString(), QRect(8, y + 2, 120, 20));
     LabMagicPage = MakeLabel(panel, QStringLiteral("LabMagicPage"), QString(), QRect(128, y + 2, 110, 20));
+    LabMagicPage->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_pagerWidth = LabMagicPage->width();
     m_pagerLeft = LabMagicPage->x();
     m_statusWidth = LabListViewReadCnt->width();
@@ -184,9 +187,6 @@ void WorkspacePage::BuildView(QWidget *panel) {
             CancelButton->hit()->setEnabled(false);
         }
     });
-    for (SkinButton *button : {ButtonGo, ButtonPre, ButtonNext}) {
-        m_pagerButtonPlaces.append(button->image()->geometry());
-    }
 }
 
 void WorkspacePage::BuildTools(QWidget *panel) {
@@ -261,21 +261,8 @@ void WorkspacePage::SetStatus(const QString &text) {
     m_historyNote.clear();
 }
 
-// The status line widens for a longer text, up to a limit that leaves the pager its room;
-// a text longer still ends in "…" and shows whole as the label's tip.
 void WorkspacePage::ShowStatus(const QString &text) {
     m_statusText = text;
-    const QFontMetrics metrics(LabListViewReadCnt->font());
-    const int limit = m_statusWidth * 5 / 4;
-    const int needed = metrics.horizontalAdvance(text) + 2;
-    if (needed <= limit) {
-        LabListViewReadCnt->setText(text);
-        LabListViewReadCnt->setToolTip(QString());
-    } else {
-        LabListViewReadCnt->setText(metrics.elidedText(text, Qt::ElideRight, limit - 2));
-        LabListViewReadCnt->setToolTip(text);
-    }
-    LabListViewReadCnt->resize(std::clamp(needed, m_statusWidth, limit), LabListViewReadCnt->height());
     UpdatePager();
 }
 
@@ -312,6 +299,7 @@ void WorkspacePage::ShowListPage() {
                 const NumberEntry entry = Numbers.at(i);
                 auto *item = new QListWidgetItem(Gbk::decode(entry), ListView1);
                 item->setData(Qt::UserRole, i);
+                TipWhenShortened(ListView1, item);
             }
             ListView1->setUpdatesEnabled(true);
         }
@@ -337,29 +325,31 @@ void WorkspacePage::UpdatePager() {
     Edit11->setVisible(pages);
     Label18->setVisible(pages);
     LabMagicPage->setText(QStringLiteral("%1/%2 页(%3条)").arg(CurrentPage).arg(PageCount).arg(Numbers.size()));
-    // The counter of a long list is wider than its place: it grows, and "第 [page] 页"
-    // moves along behind it instead of covering the total.
-    LabMagicPage->setGeometry(std::max(m_pagerLeft, LabListViewReadCnt->geometry().right() + 4), LabMagicPage->y(),
-                              std::max(m_pagerWidth, LabMagicPage->sizeHint().width()), LabMagicPage->height());
-    int x = LabMagicPage->geometry().right() + 2;
-    for (QWidget *w : {static_cast<QWidget *>(Label17), static_cast<QWidget *>(Edit11), static_cast<QWidget *>(Label18)}) {
-        w->move(x, w->y());
-        x += w->width() + 2;
+    // "第 [page] 页" and the buttons keep their places whatever the counter shows: the
+    // counter ends where its place ends, and a longer one grows to the left, into the
+    // room of the status line.
+    const int counterRight = m_pagerLeft + m_pagerWidth;
+    const int counterWidth = std::max(LabMagicPage->sizeHint().width(), 1);
+    LabMagicPage->setGeometry(counterRight - counterWidth, LabMagicPage->y(), counterWidth, LabMagicPage->height());
+    ShowStatusBeside();
+}
+
+// The status line widens for a longer text, up to a limit and never into the counter;
+// a text longer still ends in "…" and shows whole as the label's tip.
+void WorkspacePage::ShowStatusBeside() {
+    const QString &text = m_statusText;
+    const QFontMetrics metrics(LabListViewReadCnt->font());
+    const int room = LabMagicPage->x() - 4 - LabListViewReadCnt->x();
+    const int limit = std::max(0, std::min(m_statusWidth * 5 / 4, room));
+    const int needed = metrics.horizontalAdvance(text) + 2;
+    if (needed <= limit) {
+        LabListViewReadCnt->setText(text);
+        LabListViewReadCnt->setToolTip(QString());
+    } else {
+        LabListViewReadCnt->setText(metrics.elidedText(text, Qt::ElideRight, limit - 2));
+        LabListViewReadCnt->setToolTip(text);
     }
-    // "跳  转", "上一页" and "下一页" follow; when the counter leaves them too little room
-    // before "清   空" they share what is left.
-    const int gap = m_pagerButtonPlaces[1].left() - m_pagerButtonPlaces[0].right() - 1;
-    const int room = ButtonLast->image()->x() - gap - x;
-    const int width = std::min(m_pagerButtonPlaces[0].width(), (room - 2 * gap) / 3);
-    int i = 0;
-    for (SkinButton *button : {ButtonGo, ButtonPre, ButtonNext}) {
-        QRect place = m_pagerButtonPlaces[i++];
-        if (x > m_pagerButtonPlaces[0].left()) {
-            place = QRect(x, place.y(), width, place.height());
-            x += width + gap;
-        }
-        button->setGeometry(place);
-    }
+    LabListViewReadCnt->resize(std::min(std::max(needed, m_statusWidth), limit), LabListViewReadCnt->height());
 }
 
 bool WorkspacePage::BeginBusy() {

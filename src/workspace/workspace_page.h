@@ -225,11 +225,11 @@ private:
     struct Work;
 
     void ShowStatus(const QString &text);
+    void ShowStatusBeside();
 
-    int m_pagerWidth = 0; // the place of LabMagicPage; longer counters widen it
+    int m_pagerWidth = 0; // the place of LabMagicPage; longer counters grow left from its right edge
     int m_pagerLeft = 0;
     int m_statusWidth = 0; // the place of LabListViewReadCnt; longer texts widen it a little
-    QList<QRect> m_pagerButtonPlaces; // ButtonGo, ButtonPre, ButtonNext where a short counter leaves them
     bool m_busy = false;
     qint64 m_pageBeforeWork = 0;  // the page in view when the busy state began: undo returns to it
     std::shared_ptr<Work> m_work; // the work running off the window's thread, if any

@@ -2,6 +2,7 @@
 #include "promotion/frm_advert_main.h"
 #include "scripted_prompter.h"
 #include "shell/main_context.h"
+#include "shell/platform.h"
 #include "storage/location_db.h"
 
 #include <QLineEdit>
@@ -121,7 +122,15 @@ TFrmAdvertMain *TestAdvertAdmin::open() {
 
 void TestAdvertAdmin::choosePicture(TFrmAdvertMain *admin) {
     m_prompter->fileNames.enqueue(m_picture);
+    // The dialog starts in the program folder as the program resolves it, not where the
+    // program file lies, and says what it is for.
+    QTemporaryDir installed;
+    SetInstallFolderForTesting(installed.path());
     admin->Button1->click();
+    SetInstallFolderForTesting(QString());
+    QCOMPARE(m_prompter->shown.last().kind, QStringLiteral("open"));
+    QCOMPARE(m_prompter->shown.last().text, installed.path());
+    QCOMPARE(m_prompter->shown.last().title, QStringLiteral("选择图片"));
     QCOMPARE(admin->Edit1->text(), m_picture);
     QCOMPARE(admin->PictureName, QStringLiteral("new.jpg"));
 }

@@ -166,41 +166,38 @@ void TestExternalLink::browse_data() {
     QTest::addColumn<QString>("radio");
     QTest::addColumn<QString>("chosen"); // {program}: the program folder, {other}: a folder beside it
     QTest::addColumn<QString>("edtPath");
-    QTest::addColumn<QString>("dialogDir");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("title");
+    const char *below = "选择内部软件";
     QTest::newRow("below: inside") << "RadSubApplication"
                                    << "{program}/bin/send.sh"
                                    << "bin/send.sh"
-                                   << "{program}"
-                                   << "";
+                                   << "" << below;
     QTest::newRow("below: outside") << "RadSubApplication"
                                     << "{other}/send.sh"
                                     << "old"
-                                    << "{program}"
-                                    << "请选择子目录的文件!";
+                                    << "请选择子目录的文件!" << below;
     QTest::newRow("below: beside with common prefix") << "RadSubApplication"
                                                       << "{program}2/send.sh"
                                                       << "old"
-                                                      << "{program}"
-                                                      << "请选择子目录的文件!";
+                                                      << "请选择子目录的文件!" << below;
     QTest::newRow("below: cancelled") << "RadSubApplication"
                                       << ""
                                       << "old"
-                                      << "{program}"
-                                      << "";
+                                      << "" << below;
     QTest::newRow("application: any file") << "RadApplication"
                                            << "{other}/send.sh"
                                            << "{other}/send.sh"
                                            << ""
-                                           << "";
+                                           << "选择应用软件";
 }
 
 void TestExternalLink::browse() {
     QFETCH(QString, radio);
     QFETCH(QString, chosen);
     QFETCH(QString, edtPath);
-    QFETCH(QString, dialogDir);
     QFETCH(QString, message);
+    QFETCH(QString, title);
     const QString program = m_dir->filePath(QStringLiteral("program"));
     const QString other = m_dir->filePath(QStringLiteral("other"));
     auto expand = [&](QString text) {
@@ -213,7 +210,9 @@ void TestExternalLink::browse() {
     m_prompter->fileNames.enqueue(expand(chosen));
     QTest::mouseClick(group->XP_Button1, Qt::LeftButton);
     QCOMPARE(group->EdtPath->text(), expand(edtPath));
-    QCOMPARE(m_prompter->texts(QStringLiteral("open")), QStringList{expand(dialogDir)});
+    // Either kind starts in the program folder, under a title naming what is chosen.
+    QCOMPARE(m_prompter->texts(QStringLiteral("open")), QStringList{program});
+    QCOMPARE(m_prompter->titles(QStringLiteral("open")), QStringList{title});
     QCOMPARE(m_prompter->texts(QStringLiteral("information")),
              message.isEmpty() ? QStringList() : QStringList{message});
 }

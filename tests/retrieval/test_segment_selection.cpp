@@ -1,6 +1,7 @@
 #include "retrieval_rig.h"
 
 #include "common/web_panel.h"
+#include "shell/platform.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -221,7 +222,13 @@ void TestSegmentSelection::segmentFile() {
     file.write("1390000\r\n139000\r\n 1390001\n1390002\r1390000\r\n13a0000\r\n1390003\r\n");
     file.close();
     rig.prompter.fileNames.enqueue(name);
+    // The dialog starts in the program folder as the program resolves it, not where the
+    // program file lies.
+    QTemporaryDir installed;
+    SetInstallFolderForTesting(installed.path());
     rig.manual->LabMemoClick();
+    SetInstallFolderForTesting(QString());
+    QCOMPARE(rig.prompter.texts(QStringLiteral("open")), QStringList{installed.path()});
     QCOMPARE(rig.prompter.titles(QStringLiteral("open")), QStringList{"打开号段文件"});
     // Only 7-character lines count; a repeated one is skipped; a line that is not a
     // number stops the import and keeps what came before it.

@@ -2,8 +2,11 @@
 // the program creates and its message boxes are walked, and each caption, label, check
 // box, radio button, group box title, header section and grid or list cell is measured
 // with the font it is drawn in against the room its control gives it. CTest runs this
-// at the default scale and again with QT_SCALE_FACTOR=1.5.
+// on a 1280×1024 screen at the default scale, at 125 % and at 150 %: every window must
+// fit that screen, a control of a window that scrolls inside is measured once scrolled
+// into view, and the names shown are the longest of the location data the build made.
 #include "app/program_body.h"
+#include "common/gbk.h"
 #include "promotion/frm_advert_main.h"
 #include "retrieval/frm_section.h"
 #include "retrieval/segment_check_page.h"
@@ -32,7 +35,11 @@
 #include <QListView>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPaintEngine>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSet>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionGroupBox>
@@ -45,6 +52,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -73,6 +81,15 @@ QRect VisiblePart(const QWidget *widget) {
     return part;
 }
 
+// A control of a window that scrolls inside is read once the user has scrolled to it.
+void ScrollIntoView(QWidget *widget) {
+    for (QWidget *above = widget->parentWidget(); above; above = above->parentWidget()) {
+        if (auto *area = qobject_cast<QScrollArea *>(above); area && area->widget()) {
+            area->ensureWidgetVisible(widget, 0, 0);
+        }
+    }
+}
+
 // Collects "window/objectName "text": needs N, has M" for every text too big for its room.
 class FitCheck {
 public:
@@ -91,6 +108,7 @@ public:
         for (QWidget *widget : window->findChildren<QWidget *>()) {
             if (widget->isVisible()) {
                 widget->ensurePolished();
+                ScrollIntoView(widget);
                 control(window, widget);
             }
         }
@@ -286,6 +304,106 @@ const QList<LocationRow> kLongNames{
     {"1300000", "北京", "北京", "中国联通"},
 };
 
+// The widest province and city names of the location data the build made from the
+// segment data package (none when it was built without one), each with a segment of it.
+QList<LocationRow> WidestRealNames() {
+    QString error;
+    const auto db = LocationDatabase::Open(QStringLiteral(ND_PROGRAM_DIR "/param.dat"), &error);
+    if (!db) {
+        qWarning().noquote() << "no built location data, only the fixed names are shown:" << error;
+        return {};
+    }
+    const QFontMetrics metrics(QApplication::font());
+    const auto wider = [&](const QString &a, const QString &b) {
+        return metrics.horizontalAdvance(a) > metrics.horizontalAdvance(b);
+    };
+    QStringList provinces = db->Provinces();
+    QList<QPair<QString, QString>> cities; // city, its province
+    for (const QString &province : std::as_const(provinces)) {
+        for (const QString &city : db->Cities(province)) {
+            cities.append({city, province});
+        }
+    }
+    std::sort(provinces.begin(), provinces.end(), wider);
+    std::sort(cities.begin(), cities.end(), [&](const auto &a, const auto &b) { return wider(a.first, b.first); });
+    QList<LocationRow> rows;
+    const auto add = [&](const QString &province, const QString &city) {
+        const QList<LocationRow> segments = db->SegmentsOfCity(city);
+        if (!segments.isEmpty()) {
+            rows.append({segments.first().number, province, city, segments.first().card});
+        }
+    };
+    for (const auto &[city, province] : cities.mid(0, 6)) {
+        add(province, city);
+    }
+    for (const QString &province : provinces.mid(0, 2)) {
+        add(province, db->Cities(province).value(0));
+    }
+    return rows;
+}
+
+// A paint device that keeps, in drawing order, every text drawn on it.
+class TextRecorder : public QPaintDevice {
+public:
+    explicit TextRecorder(const QSize &size) : m_size(size) {}
+    QString drawn() const { return m_engine.drawn; }
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmWidthMM:
+            return m_size.width() * 254 / 960;
+        case PdmHeightMM:
+            return m_size.height() * 254 / 960;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDepth:
+            return 32;
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(QPaintDevice::devicePixelRatioFScale());
+        default:
+            return 0;
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine {
+    public:
+        Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override {}
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+        void drawPath(const QPainterPath &) override {}
+        void drawTextItem(const QPointF &, const QTextItem &item) override { drawn += item.text(); }
+        Type type() const override { return QPaintEngine::User; }
+        QString drawn;
+    };
+    mutable Engine m_engine;
+    QSize m_size;
+};
+
+// The text a list view draws in the cell of `index`.
+QString DrawnText(QAbstractItemView *view, const QModelIndex &index) {
+    const QRect cell = view->visualRect(index);
+    TextRecorder recorder(view->viewport()->size());
+    view->viewport()->render(&recorder, cell.topLeft(), QRegion(cell));
+    return recorder.drawn();
+}
+
 } // namespace
 
 class TestTextFits : public QObject {
@@ -295,20 +413,37 @@ private Q_SLOTS:
     void everyWindowShowsItsTextsWhole();
     void qtDialogsShowTheirTextsWhole();
     void locationCountsShowWhole();
+    void everyWindowFitsTheScreen();
+    void numberListShowsLongEntriesWhole();
 
 private:
     void walk(QWidget *window, FitCheck &check);
     QTemporaryDir m_folder;
+    QList<LocationRow> m_names; // the fixed long names and the widest of the real data
 };
 
 void TestTextFits::initTestCase() {
     UseChineseForQt();
     SetSkinFolder(QStringLiteral(ND_SKIN_DIR));
     QVERIFY(m_folder.isValid());
-    QList<LocationRow> rows = kLongNames;
+    m_names = kLongNames;
+    QSet<QString> segments;
+    for (const LocationRow &row : std::as_const(m_names)) {
+        segments.insert(row.number);
+    }
+    for (const LocationRow &row : WidestRealNames()) {
+        if (!segments.contains(row.number)) {
+            segments.insert(row.number);
+            m_names.append(row);
+        }
+    }
+    QList<LocationRow> rows = m_names;
     for (int i = 0; i < 120; ++i) {
-        rows.append({QStringLiteral("1390%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("云南"),
-                     QStringLiteral("西双版纳傣族自治州"), QStringLiteral("中国移动")});
+        const QString segment = QStringLiteral("1390%1").arg(i, 3, 10, QLatin1Char('0'));
+        if (!segments.contains(segment)) {
+            rows.append(
+                {segment, QStringLiteral("云南"), QStringLiteral("西双版纳傣族自治州"), QStringLiteral("中国移动")});
+        }
     }
     QString error;
     QVERIFY2(LocationDatabase::WriteSqliteFile(m_folder.filePath(QStringLiteral("param.dat")), rows, &error),
@@ -356,7 +491,7 @@ void TestTextFits::everyWindowShowsItsTextsWhole() {
     workspace->ShowListPage();
     QVERIFY2(workspace->LabMagicPage->text().contains(QStringLiteral("1500000")),
              qPrintable(workspace->LabMagicPage->text()));
-    for (const auto &row : kLongNames) {
+    for (const auto &row : std::as_const(m_names)) {
         workspace->LocationGroups.add(row.province + u'#' + row.city, "13908800000");
         workspace->CarrierGroups.add(row.card, "13908800000");
         workspace->SegmentGroups.add(row.number, "13908800000");
@@ -504,6 +639,107 @@ void TestTextFits::locationCountsShowWhole() {
     }
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     QVERIFY(elided > 0); // the longest names do not fit the grid's width
+}
+
+// Every window opens within the available area of its screen; a window larger than that
+// scrolls inside, so that each of its controls can be reached (the walk above reads
+// them scrolled into view), the region picker's "确  定" among them.
+void TestTextFits::everyWindowFitsTheScreen() {
+    ScriptedPrompter prompter;
+    ProgramBody body;
+    TFrmMain *frame = body.FrmMain;
+    TFrmAdvertMain admin(frame->context(), frame);
+    QList<QWidget *> windows{frame, &admin};
+    for (QDialog *dialog : frame->findChildren<QDialog *>()) {
+        windows.append(dialog);
+    }
+    for (QWidget *window : std::as_const(windows)) {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTest::qWait(20); // a window's frame is known once it is shown
+        const QRect area = window->screen()->availableGeometry();
+        const QRect place = window->frameGeometry();
+        QVERIFY2(area.contains(place), qPrintable(QStringLiteral("%1 at %2,%3 %4×%5 on %6×%7")
+                                                      .arg(window->objectName())
+                                                      .arg(place.x())
+                                                      .arg(place.y())
+                                                      .arg(place.width())
+                                                      .arg(place.height())
+                                                      .arg(area.width())
+                                                      .arg(area.height())));
+        if (window != frame) {
+            window->hide();
+        }
+    }
+
+    TFrmSection *picker = body.FrmSection;
+    picker->show();
+    QVERIFY(QTest::qWaitForWindowExposed(picker));
+    QLabel *ok = picker->CloseButton->hit();
+    ScrollIntoView(ok);
+    QCOMPARE(VisiblePart(ok), ok->rect());
+    QVERIFY(picker->screen()->availableGeometry().contains(QRect(ok->mapToGlobal(QPoint()), ok->size())));
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QTRY_VERIFY(!picker->isVisible());
+    QCOMPARE(picker->result(), int(QDialog::Accepted));
+}
+
+// An entry longer than a number shows both its ends with the middle shortened, and
+// whole as its tip; a tab shows as "→" instead of pushing the entry out of its cell.
+void TestTextFits::numberListShowsLongEntriesWhole() {
+    enum Fit { Whole, Either, Shortened };
+    struct Case {
+        QByteArray entry;
+        QString shown;
+        Fit fit;
+    };
+    const QList<Case> cases{
+        {"13800138000", QStringLiteral("13800138000"), Whole},
+        {"(139) 5426 4611", QStringLiteral("(139) 5426 4611"), Either},
+        {"\t13800138000", QStringLiteral("→13800138000"), Either},
+        {Gbk::encode(QStringLiteral("13800138000\t张三")), QStringLiteral("13800138000→张三"), Either},
+        {"+86 (139) 5426-4611 ext. 2046", QStringLiteral("+86 (139) 5426-4611 ext. 2046"), Shortened},
+        {Gbk::encode(QStringLiteral("北京市朝阳区建国路88号 王先生 13912345678")),
+         QStringLiteral("北京市朝阳区建国路88号 王先生 13912345678"), Shortened},
+    };
+    ScriptedPrompter prompter;
+    ProgramBody body;
+    TFrmMain *frame = body.FrmMain;
+    WorkspacePage *workspace = body.Workspace;
+    for (const Case &c : cases) {
+        workspace->Numbers.append(c.entry);
+    }
+    workspace->ShowListPage();
+    frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(frame));
+    QListWidget *view = workspace->ListView1;
+    for (auto page : {&TFrmMain::LabButton1Click, &TFrmMain::LabButton2Click, &TFrmMain::LabButton3Click,
+                      &TFrmMain::LabButton4Click}) {
+        (frame->*page)();
+        if (view->isVisible()) {
+            break;
+        }
+    }
+    QVERIFY(view->isVisible());
+    view->doItemsLayout();
+    const QFontMetrics metrics(view->font());
+    for (int row = 0; row < int(cases.size()); ++row) {
+        const Case &c = cases.at(row);
+        const QModelIndex index = view->model()->index(row, 0);
+        const QString drawn = DrawnText(view, index);
+        const QString whole = Gbk::decode(c.entry);
+        const QString tip = index.data(Qt::ToolTipRole).toString();
+        const QString what = QStringLiteral("\"%1\" drawn as \"%2\", tip \"%3\"").arg(whole, drawn, tip);
+        QVERIFY2(metrics.horizontalAdvance(drawn) <= view->visualRect(index).width(), qPrintable(what));
+        if (drawn == c.shown) {
+            QVERIFY2(c.fit != Shortened, qPrintable(what));
+            continue;
+        }
+        QVERIFY2(c.fit != Whole, qPrintable(what));
+        QVERIFY2(drawn.startsWith(c.shown.left(2)) && drawn.endsWith(c.shown.right(2)) && drawn.contains(u'…'),
+                 qPrintable(what));
+        QVERIFY2(tip == whole, qPrintable(what));
+    }
 }
 
 QTEST_MAIN(TestTextFits)

@@ -73,6 +73,8 @@ private Q_SLOTS:
 
     void pager_data();
     void pager();
+    void pagerKeepsItsPlaces_data();
+    void pagerKeepsItsPlaces();
     void goToPage_data();
     void goToPage();
     void importAppendsFilesAndKeepsPage();
@@ -148,6 +150,45 @@ void TestWorkspacePage::pager() {
         const qint64 first = (m_page->CurrentPage - 1) * 138;
         QCOMPARE(m_page->ListView1->item(0)->text(), QString::number(13800000000LL + first));
     }
+}
+
+void TestWorkspacePage::pagerKeepsItsPlaces_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("short counter") << 139 << "打开文件完成!";
+    QTest::newRow("wide counter") << 1000000 << "打开文件完成!";
+    QTest::newRow("long status") << 139 << "规范号码完成! 改写1000000个";
+    QTest::newRow("both long") << 1000000 << "规范号码完成! 改写1000000个";
+}
+
+// However wide the counter and the status line get, "第 [page] 页" and the paging buttons
+// stay where they are; the counter shows whole and the status line stays readable.
+void TestWorkspacePage::pagerKeepsItsPlaces() {
+    QFETCH(int, count);
+    QFETCH(QString, status);
+    QWidget *panel = m_page->ListView1->parentWidget();
+    const auto places = [&] {
+        QList<QRect> out{m_page->Label17->geometry(), m_page->Edit11->geometry(), m_page->Label18->geometry()};
+        for (const char *stem : {"MagicGo", "MagicPre", "MagicNext", "MagicLast"}) {
+            for (const char *part : {"Img", "Lab", "Cap"}) {
+                out << panel->findChild<QWidget *>(QLatin1String(part) + QLatin1String(stem))->geometry();
+            }
+        }
+        return out;
+    };
+    const QList<QRect> before = places();
+    for (int i = 0; i < count; ++i) {
+        m_page->Numbers.append(QByteArray::number(13800000000LL + i));
+    }
+    m_page->ShowListPage();
+    m_page->SetStatus(status);
+    QCOMPARE(places(), before);
+    const QLabel *counter = m_page->LabMagicPage;
+    const QLabel *line = m_page->LabListViewReadCnt;
+    QVERIFY(counter->width() >= counter->sizeHint().width());
+    QVERIFY(counter->geometry().right() < m_page->Label17->x());
+    QVERIFY(line->geometry().right() < counter->x());
+    QCOMPARE(line->toolTip().isEmpty() ? line->text() : line->toolTip(), status);
 }
 
 void TestWorkspacePage::goToPage_data() {

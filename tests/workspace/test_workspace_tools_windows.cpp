@@ -101,6 +101,7 @@ private Q_SLOTS:
     void generateRefusesBadQuantity();
     void dialogsStepAsideWhileWorking_data();
     void dialogsStepAsideWhileWorking();
+    void toolButtonsKeepOffTheBorder();
 
 private:
     QTemporaryDir m_home;
@@ -520,6 +521,11 @@ void TestWorkspaceToolsWindows::additionCheckBoxCoupling() {
     QTest::mouseClick(addition.CheckBox2, Qt::LeftButton);
     QVERIFY(addition.CheckBox2->isChecked() && !addition.CheckBox1->isChecked() && !addition.CheckBox3->isChecked());
     QVERIFY(addition.Edit1->isHidden() && addition.FirstRadio->isHidden() && !addition.ComboBox1->isHidden());
+    // The number box is there only while its box is ticked.
+    QTest::mouseClick(addition.CheckBox2, Qt::LeftButton);
+    QVERIFY(!addition.CheckBox2->isChecked() && addition.ComboBox1->isHidden() && addition.Edit1->isHidden());
+    QTest::mouseClick(addition.CheckBox2, Qt::LeftButton);
+    QVERIFY(addition.CheckBox2->isChecked() && !addition.ComboBox1->isHidden());
 
     QTest::mouseClick(addition.CheckBox3, Qt::LeftButton);
     QVERIFY(addition.CheckBox3->isChecked() && !addition.CheckBox1->isChecked() && !addition.CheckBox2->isChecked());
@@ -535,6 +541,13 @@ void TestWorkspaceToolsWindows::additionCheckBoxCoupling() {
     addition.CheckBox1->setFocus();
     QTest::keyClick(addition.CheckBox1, Qt::Key_Space);
     QVERIFY(addition.CheckBox1->isChecked() && addition.CheckBox2->isChecked() && !addition.CheckBox3->isChecked());
+    // Cleared from the keyboard, "保留前几位" takes its number box away as well.
+    QTest::mouseClick(addition.CheckBox2, Qt::LeftButton);
+    QTest::mouseClick(addition.CheckBox2, Qt::LeftButton);
+    QVERIFY(addition.CheckBox2->isChecked() && !addition.ComboBox1->isHidden());
+    addition.CheckBox2->setFocus();
+    QTest::keyClick(addition.CheckBox2, Qt::Key_Space);
+    QVERIFY(!addition.CheckBox2->isChecked() && addition.ComboBox1->isHidden());
 }
 
 void TestWorkspaceToolsWindows::additionEdits_data() {
@@ -795,4 +808,24 @@ void TestWorkspaceToolsWindows::dialogsStepAsideWhileWorking() {
 }
 
 QTEST_MAIN(TestWorkspaceToolsWindows)
+// The skinned buttons of the tool dialogs stand clear of the dialog's border, as far as
+// those of the keep/drop dialog do: none touches the frame of the background picture.
+void TestWorkspaceToolsWindows::toolButtonsKeepOffTheBorder() {
+    ScriptedPrompter prompter;
+    Workspace ws;
+    TFrmAddition addition(*ws.page);
+    TFrmRemain remain(*ws.page);
+    TFrmGenerate generate(*ws.page);
+    const int margin = 10;
+    for (QDialog *dialog : std::initializer_list<QDialog *>{&addition, &remain, &generate}) {
+        const QRect inner = dialog->rect().adjusted(margin, margin, -margin, -margin);
+        const QList<SkinButton *> buttons = dialog->findChildren<SkinButton *>();
+        QVERIFY(!buttons.isEmpty());
+        for (const SkinButton *button : buttons) {
+            QVERIFY2(inner.contains(button->image()->geometry()),
+                     qPrintable(dialog->objectName() + u'/' + button->image()->objectName()));
+        }
+    }
+}
+
 #include "test_workspace_tools_windows.moc"
