@@ -11,13 +11,13 @@
 
 #include <cerrno>
 #include <cstring>
-#include <limits>
 #include <fcntl.h>
+#include <limits>
 #include <semaphore.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/pidfd.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #ifdef ND_HAVE_XCB
@@ -56,13 +56,14 @@ bool endWindowOwner(const QByteArray &clientMachine, qint64 pid) {
     if (pid <= 0 || pid > std::numeric_limits<pid_t>::max()) {
         return false;
     }
-    const int handle = pidfd_open(static_cast<pid_t>(pid), 0);
+    // Called directly: the C library's wrappers are newer than some systems we run on.
+    const int handle = static_cast<int>(syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0U));
     if (handle < 0 && errno != ENOSYS) {
         return false; // no such process
     }
     bool ended = false;
     if (WindowOwnerMayEnd(clientMachine, pid)) {
-        ended = handle >= 0 ? pidfd_send_signal(handle, SIGKILL, nullptr, 0) == 0
+        ended = handle >= 0 ? syscall(SYS_pidfd_send_signal, handle, SIGKILL, nullptr, 0U) == 0
                             : ::kill(static_cast<pid_t>(pid), SIGKILL) == 0;
     }
     if (handle >= 0) {

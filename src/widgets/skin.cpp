@@ -114,8 +114,8 @@ void SkinButton::load(const QString &name) {
 
 ClickRule::Step ClickRule::take(QObject *control, QEvent *event, bool enabled) {
     const QEvent::Type type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
-        type != QEvent::MouseButtonRelease && type != QEvent::MouseMove) {
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonRelease &&
+        type != QEvent::MouseMove) {
         return Step::None;
     }
     // A disabled control, or one on a disabled panel (the busy page area), does nothing;

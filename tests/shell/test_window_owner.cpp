@@ -37,12 +37,6 @@ pid_t sleeper(uid_t uid = static_cast<uid_t>(-1)) {
     return pid;
 }
 
-// Whether the child `pid` has ended (and is reaped by this call).
-bool ended(pid_t pid) {
-    int status = 0;
-    return waitpid(pid, &status, WNOHANG) == pid;
-}
-
 void endChild(pid_t pid) {
     if (pid > 0) {
         kill(pid, SIGKILL);
@@ -84,6 +78,15 @@ private Q_SLOTS:
     void onlyWindowsOfThisHostEnd();
 
 private:
+    // Whether our child `pid` has ended; it is reaped on the first call that sees it so.
+    bool ended(pid_t pid) {
+        int status = 0;
+        if (!m_reaped.contains(pid) && waitpid(pid, &status, WNOHANG) == pid) {
+            m_reaped.insert(pid);
+            m_children.removeAll(pid);
+        }
+        return m_reaped.contains(pid);
+    }
     pid_t child(uid_t uid = static_cast<uid_t>(-1)) {
         const pid_t pid = sleeper(uid);
         m_children.append(pid);
@@ -94,6 +97,7 @@ private:
     void listClients();
 
     QList<pid_t> m_children;
+    QSet<pid_t> m_reaped;
     QProcess m_server;
     QByteArray m_display;
     xcb_connection_t *m_x = nullptr;
@@ -107,7 +111,8 @@ void TestWindowOwner::whichOwnersMayEnd_data() {
     const QByteArray host = hostName();
     QTest::newRow("this host, a process of this user") << host << "child" << true;
     QTest::newRow("another machine") << QByteArray("elsewhere.example") << "child" << false;
-    QTest::newRow("this host's name with a domain added") << host + ".example" << "child" << false;
+    QTest::newRow("this host's name with a domain added") << host + ".example"
+                                                          << "child" << false;
     QTest::newRow("no machine named") << QByteArray() << "child" << false;
     QTest::newRow("this program") << host << "self" << false;
     QTest::newRow("a process of another user") << host << "other user" << false;
@@ -157,9 +162,10 @@ bool TestWindowOwner::startServer() {
         return true;
     }
     // Xvfb picks a free display and writes its number on its standard output.
-    m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                                            QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                                            QStringLiteral("320x240x24")});
+    m_server.start(QStringLiteral("Xvfb"),
+                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                    QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                    QStringLiteral("320x240x24")});
     if (!m_server.waitForStarted()) {
         return false;
     }
@@ -199,8 +205,8 @@ xcb_window_t TestWindowOwner::window(const QByteArray &title, const QByteArray &
 // The window manager's part: the root window lists the managed windows, oldest first.
 void TestWindowOwner::listClients() {
     const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_x)).data;
-    xcb_change_property(m_x, XCB_PROP_MODE_REPLACE, screen->root, intern(m_x, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW,
-                        32, static_cast<quint32>(m_windows.size()), m_windows.constData());
+    xcb_change_property(m_x, XCB_PROP_MODE_REPLACE, screen->root, intern(m_x, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 32,
+                        static_cast<quint32>(m_windows.size()), m_windows.constData());
     // A round trip: the server has done all of the above before anyone else looks.
     free(xcb_get_input_focus_reply(m_x, xcb_get_input_focus(m_x), nullptr));
 }
