@@ -1,10 +1,11 @@
 #!/bin/bash
 # Tries the Debian package the way a customer gets it: builds the .deb (build-deb.sh),
 # runs lintian on it, installs it with apt into a clean Debian 12 (bookworm, minbase)
-# root so that its dependencies come from Debian's mirror, then as an ordinary user
-# starts the program under Xvfb on a number file, takes a screenshot, runs the batch
-# tool and the location data merge, and finally removes and purges the package and
-# lists what it left behind. Prints a summary; exits 1 when a step failed.
+# root so that its dependencies come from Debian's mirror, validates the installed
+# desktop entry and AppStream metadata, then as an ordinary user starts the program
+# under Xvfb on a number file, takes a screenshot, runs the batch tool and the location
+# data merge, and finally removes and purges the package and lists what it left behind.
+# Prints a summary; exits 1 when a step failed.
 #
 # Needs root and Debian's package mirror; not run by CI. Everything lives in
 # build/install-test/: the minimal root is cached there as bookworm-minbase.tar
@@ -203,6 +204,20 @@ if [ -z "$validate" ]; then
     result "desktop-file-validate" PASS
 else
     result "desktop-file-validate" FAIL "$validate"
+fi
+
+# The AppStream metadata as installed: valid, and its launchable is the package's desktop entry.
+command -v appstreamcli >/dev/null || apt-get install -y appstream >>"$LOG" 2>&1
+metainfo=$(grep -E '^/usr/share/metainfo/[^/]+\.metainfo\.xml$' "$OUT/package-files.txt")
+launchable=$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' "$R$metainfo" 2>/dev/null)
+if [ "$(wc -l <<<"$metainfo")" -ne 1 ] || [ -z "$metainfo" ]; then
+    result "appstreamcli validate" FAIL "the package installs ${metainfo:-no} metainfo file(s) in /usr/share/metainfo"
+elif ! appstreamcli validate --no-net --pedantic "$R$metainfo" >"$OUT/appstream.txt" 2>&1; then
+    result "appstreamcli validate" FAIL "$(grep -E '^[EW]:' "$OUT/appstream.txt" | head -n 3 | tr '\n' ' ')"
+elif [ ! -f "$R/usr/share/applications/$launchable" ]; then
+    result "appstreamcli validate" FAIL "launchable '${launchable}' is not an installed desktop entry"
+else
+    result "appstreamcli validate" PASS "$(basename "$metainfo"), $(tail -n 1 "$OUT/appstream.txt")"
 fi
 
 # --- 4. as an ordinary user ------------------------------------------------------

@@ -8,7 +8,6 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPlainTextEdit>
@@ -466,32 +465,33 @@ void TFrmMain::FormClose() {
 }
 
 bool TFrmMain::eventFilter(QObject *watched, QEvent *event) {
-    // The click-labels of the frame react to the left button only.
-    const bool leftRelease = event->type() == QEvent::MouseButtonRelease &&
-                             static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
     if (watched == LabQQ) {
         if (event->type() == QEvent::Enter) {
             setFontColour(LabQQ, Qt::white);
         } else if (event->type() == QEvent::Leave) {
             setFontColour(LabQQ, QColor(255, 0, 0));
-        } else if (leftRelease && m_ctx->OpenCustomerService) {
-            m_ctx->OpenCustomerService();
         }
     } else if ((event->type() == QEvent::Enter || event->type() == QEvent::Leave) &&
                (watched == LabReg || watched == Label7 || watched == LabLogin)) {
         QLabel *link = watched == LabLogin ? LabLogin : LabReg;
         link->setStyleSheet(event->type() == QEvent::Enter ? QStringLiteral("color: red;")
                                                             : QStringLiteral("color: white;"));
-    } else if (leftRelease) {
-        if (watched == LabBackground && !m_ctx->session.LoggedIn && m_ctx->ShowLogin) {
-            m_ctx->ShowLogin();
-        } else if (watched == LabLogin && m_ctx->ShowLogin) {
-            m_ctx->ShowLogin();
-        } else if ((watched == LabReg || watched == Label7) && m_ctx->ShowRegister) {
-            m_ctx->ShowRegister();
-        } else if (watched == Image5 && m_ctx->PollBalance) {
-            m_ctx->PollBalance(); // "刷新余额": the balance poll, at once
-        }
+    }
+    // The click labels of the frame act once per click of the left button, as the skinned
+    // buttons do: a release inside the label after a press on it; never while disabled.
+    if (m_linkClicks.take(watched, event) != ClickRule::Step::Clicked) {
+        return QWidget::eventFilter(watched, event);
+    }
+    if (watched == LabQQ && m_ctx->OpenCustomerService) {
+        m_ctx->OpenCustomerService();
+    } else if (watched == LabBackground && !m_ctx->session.LoggedIn && m_ctx->ShowLogin) {
+        m_ctx->ShowLogin();
+    } else if (watched == LabLogin && m_ctx->ShowLogin) {
+        m_ctx->ShowLogin();
+    } else if ((watched == LabReg || watched == Label7) && m_ctx->ShowRegister) {
+        m_ctx->ShowRegister();
+    } else if (watched == Image5 && m_ctx->PollBalance) {
+        m_ctx->PollBalance(); // "刷新余额": the balance poll, at once
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -90,4 +90,5 @@ private:
     bool m_shown = false;
     bool m_closed = false;
     SkinButton *m_pageButtons[4] = {};
+    ClickRule m_linkClicks; // the click labels of the frame
 };

@@ -11,12 +11,15 @@
 #include <QStandardPaths>
 #include <QWidget>
 
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <semaphore.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #ifdef ND_HAVE_XCB
@@ -31,8 +34,45 @@ void MinimizeApplication() {
     }
 }
 
+bool WindowOwnerMayEnd(const QByteArray &clientMachine, qint64 pid) {
+    // 0 and negative numbers name process groups or every process to kill(2).
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max() || pid == getpid()) {
+        return false;
+    }
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) != 0 || clientMachine != QByteArray(host)) {
+        return false;
+    }
+    struct stat st {};
+    const QByteArray proc = "/proc/" + QByteArray::number(pid);
+    return stat(proc.constData(), &st) == 0 && st.st_uid == geteuid();
+}
+
 #ifdef ND_HAVE_XCB
 namespace {
+
+// Ends `pid` when WindowOwnerMayEnd allows it. Through a process descriptor where the
+// system has them: the checks then hold for the very process that gets the signal, even
+// if the number is given to a new process in between.
+bool endWindowOwner(const QByteArray &clientMachine, qint64 pid) {
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max()) {
+        return false;
+    }
+    // Called directly: the C library's wrappers are newer than some systems we run on.
+    const int handle = static_cast<int>(syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0U));
+    if (handle < 0 && errno != ENOSYS) {
+        return false; // no such process
+    }
+    bool ended = false;
+    if (WindowOwnerMayEnd(clientMachine, pid)) {
+        ended = handle >= 0 ? syscall(SYS_pidfd_send_signal, handle, SIGKILL, nullptr, 0U) == 0
+                            : ::kill(static_cast<pid_t>(pid), SIGKILL) == 0;
+    }
+    if (handle >= 0) {
+        close(handle);
+    }
+    return ended;
+}
 
 xcb_atom_t atom(xcb_connection_t *c, const char *name) {
     xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
@@ -56,12 +96,16 @@ QByteArray property(xcb_connection_t *c, xcb_window_t w, xcb_atom_t prop, xcb_at
 #endif
 
 bool TerminateWindowOwner(const QString &title) {
-#ifdef ND_HAVE_XCB
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
         return false;
     }
+    return TerminateWindowOwnerOn(QByteArray(), title);
+}
+
+bool TerminateWindowOwnerOn(const QByteArray &display, const QString &title) {
+#ifdef ND_HAVE_XCB
     // A connection of our own keeps this independent of Qt's private X11 interface.
-    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    xcb_connection_t *c = xcb_connect(display.isEmpty() ? nullptr : display.constData(), nullptr);
     if (!c || xcb_connection_has_error(c)) {
         if (c) {
             xcb_disconnect(c);
@@ -86,16 +130,20 @@ bool TerminateWindowOwner(const QString &title) {
             continue;
         }
         const QByteArray pid = property(c, windows[i], wmPid, XCB_ATOM_CARDINAL);
-        if (pid.size() >= 4) {
-            const uint32_t id = *reinterpret_cast<const uint32_t *>(pid.constData());
-            if (id != 0 && static_cast<pid_t>(id) != getpid()) {
-                ended = ::kill(static_cast<pid_t>(id), SIGKILL) == 0;
-            }
+        if (pid.size() < 4) {
+            continue;
         }
+        // The machine is a host name as the client's C library gave it, without its end.
+        QByteArray machine = property(c, windows[i], XCB_ATOM_WM_CLIENT_MACHINE, XCB_GET_PROPERTY_TYPE_ANY);
+        while (machine.endsWith('\0')) {
+            machine.chop(1);
+        }
+        ended = endWindowOwner(machine, *reinterpret_cast<const uint32_t *>(pid.constData()));
     }
     xcb_disconnect(c);
     return ended;
 #else
+    Q_UNUSED(display);
     Q_UNUSED(title);
     return false;
 #endif

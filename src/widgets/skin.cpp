@@ -113,36 +113,61 @@ void SkinButton::load(const QString &name) {
     }
 }
 
-bool SkinButton::eventFilter(QObject *watched, QEvent *event) {
-    switch (event->type()) {
+ClickRule::Step ClickRule::take(QObject *control, QEvent *event, bool enabled) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonRelease &&
+        type != QEvent::MouseMove) {
+        return Step::None;
+    }
+    // A disabled control, or one on a disabled panel (the busy page area), does nothing;
+    // a press taken before it was disabled does not turn into a click either.
+    const auto *widget = qobject_cast<const QWidget *>(control);
+    if ((widget && !widget->isEnabled()) || !enabled) {
+        m_pressedOn = nullptr;
+        return Step::Refused;
+    }
+    switch (type) {
     case QEvent::MouseButtonPress:
+        m_pressedOn = control;
+        return Step::Pressed;
     case QEvent::MouseButtonDblClick:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseMove: {
-        // A disabled button, or one on a disabled panel (the busy page area), does nothing;
-        // a press taken before it was disabled does not turn into a click either.
-        auto *w = qobject_cast<QWidget *>(watched);
-        if ((w && !w->isEnabled()) || !m_hit->isEnabled()) {
-            m_pressed = false;
-            return event->type() != QEvent::MouseMove;
-        }
-        break;
+        // The second click of a double click is not a click of its own.
+        m_pressedOn = nullptr;
+        return Step::DoubleClicked;
+    case QEvent::MouseButtonRelease: {
+        const auto *mouse = static_cast<const QMouseEvent *>(event);
+        const bool inside = widget && widget->rect().contains(mouse->position().toPoint());
+        const bool pressedHere = m_pressedOn == control;
+        m_pressedOn = nullptr;
+        return pressedHere && inside && mouse->button() == Qt::LeftButton ? Step::Clicked : Step::Released;
     }
     default:
+        return Step::None;
+    }
+}
+
+bool SkinButton::eventFilter(QObject *watched, QEvent *event) {
+    const ClickRule::Step step = m_clicks.take(watched, event, m_hit->isEnabled());
+    switch (step) {
+    case ClickRule::Step::Refused:
+        return event->type() != QEvent::MouseMove;
+    case ClickRule::Step::Pressed:
+    case ClickRule::Step::DoubleClicked:
+        load(m_pictures.press);
+        return false;
+    case ClickRule::Step::Released:
+    case ClickRule::Step::Clicked:
+        load(m_pictures.release);
+        Q_EMIT released();
+        if (step == ClickRule::Step::Clicked) {
+            Q_EMIT clicked();
+        }
+        return false;
+    case ClickRule::Step::None:
         break;
     }
     switch (event->type()) {
-    case QEvent::MouseButtonPress:
-        m_pressed = true;
-        load(m_pictures.press);
-        return false;
-    case QEvent::MouseButtonDblClick:
-        // The second click of a double click is not a click of its own: a double click
-        // runs the button's action once.
-        m_pressed = false;
-        load(m_pictures.press);
-        return false;
-    case QEvent::MouseMove: {
+    case QEvent::MouseMove:
         if (m_frozen && m_frozen()) {
             return false;
         }
@@ -155,20 +180,6 @@ bool SkinButton::eventFilter(QObject *watched, QEvent *event) {
             load(m_pictures.over);
         }
         return false;
-    }
-    case QEvent::MouseButtonRelease: {
-        load(m_pictures.release);
-        auto *me = static_cast<QMouseEvent *>(event);
-        auto *w = qobject_cast<QWidget *>(watched);
-        const bool inside = w && w->rect().contains(me->position().toPoint());
-        const bool wasPressed = m_pressed;
-        m_pressed = false;
-        Q_EMIT released();
-        if (wasPressed && inside && me->button() == Qt::LeftButton) {
-            Q_EMIT clicked();
-        }
-        return false;
-    }
     case QEvent::Leave:
         m_latched = false;
         if (m_frozen && m_frozen()) {

@@ -43,11 +43,37 @@ struct SkinPictures {
     static SkinPictures standard(); // button_normal/over/press.jpg
 };
 
+// The click of the program's own click controls (skinned buttons, the frame's link
+// labels): one left-button release inside the control that follows a press on it. A
+// release outside the control after the press is no click; the second press of a double
+// click arrives with a double-click event, which ends the press, so a double click acts
+// once. A disabled control (itself or through a disabled ancestor), or one whose owner
+// says it is not enabled, takes no press and gives no click, and a press it took before
+// it was disabled is forgotten.
+class ClickRule {
+public:
+    enum class Step {
+        None,          // not a mouse button event (moves included)
+        Refused,       // a button event of a disabled control
+        Pressed,       // a button went down on the control
+        DoubleClicked, // the second press of a double click
+        Released,      // a release that is no click
+        Clicked,       // a release that completes a click
+    };
+    // What `event`, received by `control`, is under the rule. Moves over a disabled
+    // control come back as Refused too.
+    Step take(QObject *control, QEvent *event, bool enabled = true);
+
+private:
+    const QObject *m_pressedOn = nullptr; // compared, never used
+};
+
 // A skinned button: a picture, a transparent hit label over it and optionally a
 // caption label bound to the same handlers. Emits clicked() on the click that
-// follows a release inside the hit area or the caption. While the hit label or the
-// label under the mouse is disabled (itself or through a disabled ancestor) the button
-// takes no mouse event: no picture changes, no released(), no clicked().
+// follows a press and a release inside the hit area or the caption (ClickRule). While
+// the hit label or the label under the mouse is disabled (itself or through a disabled
+// ancestor) the button takes no mouse event: no picture changes, no released(), no
+// clicked().
 class SkinButton : public QObject {
     Q_OBJECT
 public:
@@ -87,7 +113,7 @@ private:
     SkinPictures m_pictures;
     std::function<bool()> m_frozen;
     bool m_latched = false;
-    bool m_pressed = false;
+    ClickRule m_clicks;
 };
 
 // Title drag of a borderless window: pressing on one of the drag controls notes the

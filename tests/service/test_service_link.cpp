@@ -280,9 +280,7 @@ void TestServiceLink::balanceChannel() {
     QTRY_COMPARE(c.link->ClientSocket2->state(), QAbstractSocket::ConnectedState);
     c.link->PollBalance();
     QTRY_COMPARE(Gbk::decode(balanceService.received), QStringLiteral("money,张三,pw,"));
-    QMouseEvent click(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::NoButton,
-                      Qt::NoModifier);
-    QCoreApplication::sendEvent(c.Image5, &click);
+    QTest::mouseClick(c.Image5, Qt::LeftButton, {}, QPoint(2, 2));
     QTRY_COMPARE(Gbk::decode(balanceService.received), QStringLiteral("money,张三,pw,money,张三,pw,"));
 
     // Answers glued in one read may act one by one (an answer that the next one closed

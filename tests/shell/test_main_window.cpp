@@ -60,6 +60,8 @@ private Q_SLOTS:
     void everySkinPictureLoads();
     void ownPicturesAreOptional();
     void backgroundTakesLeftClickOnly();
+    void linkLabelsActOncePerClick_data();
+    void linkLabelsActOncePerClick();
     void titleStripPlaces();
 
 private:
@@ -395,6 +397,67 @@ void TestMainWindow::backgroundTakesLeftClickOnly() {
     QCOMPARE(m_logins, 0);
     QTest::mouseClick(m_main->LabBackground, Qt::LeftButton);
     QCOMPARE(m_logins, 1);
+}
+
+void TestMainWindow::linkLabelsActOncePerClick_data() {
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("disabled"); // what the busy state or a caller disables
+    QTest::newRow("在线客服") << "LabQQ" << "chat" << "LabQQ";
+    QTest::newRow("免费注册") << "LabReg" << "register" << "LabReg";
+    QTest::newRow("| beside 免费注册") << "Label7" << "register" << "Label7";
+    QTest::newRow("登录") << "LabLogin" << "login" << "LabLogin";
+    QTest::newRow("extraction page before login") << "LabBackground" << "login" << "PanMain";
+    QTest::newRow("balance refresh") << "Image5" << "balance" << "PanMain";
+}
+
+void TestMainWindow::linkLabelsActOncePerClick() {
+    QFETCH(QString, label);
+    QFETCH(QString, action);
+    QFETCH(QString, disabled);
+    m_main->show();
+    m_main->LabButton1Click(); // the extraction page, behind its click-catcher
+    QMap<QString, int> acts;
+    MainContext &ctx = m_main->context();
+    ctx.OpenCustomerService = [&] { ++acts[QStringLiteral("chat")]; };
+    ctx.ShowRegister = [&] { ++acts[QStringLiteral("register")]; };
+    ctx.ShowLogin = [&] { ++acts[QStringLiteral("login")]; };
+    ctx.PollBalance = [&] { ++acts[QStringLiteral("balance")]; };
+    auto *link = m_main->findChild<QLabel *>(label);
+    QVERIFY(link && link->isVisible());
+    const QPoint inside = link->rect().center();
+    const QPoint outside(link->width() + 10, link->height() + 10);
+    const auto only = [&](int count) { return acts == QMap<QString, int>{{action, count}}; };
+
+    // Pressed on the label, released outside it: nothing.
+    QTest::mousePress(link, Qt::LeftButton, {}, inside);
+    QTest::mouseRelease(link, Qt::LeftButton, {}, outside);
+    QVERIFY2(acts.isEmpty(), qPrintable(acts.keys().join(u',')));
+    // A release with no press on the label before it: nothing.
+    QTest::mouseRelease(link, Qt::LeftButton, {}, inside);
+    QVERIFY(acts.isEmpty());
+    // A click acts once.
+    QTest::mouseClick(link, Qt::LeftButton, {}, inside);
+    QVERIFY(only(1));
+    // A double click, as the window system brings it, acts once.
+    QTest::mousePress(link, Qt::LeftButton, {}, inside);
+    QTest::mouseRelease(link, Qt::LeftButton, {}, inside);
+    QTest::mousePress(link, Qt::LeftButton, {}, inside);
+    QTest::mouseDClick(link, Qt::LeftButton, {}, inside);
+    QTest::mouseRelease(link, Qt::LeftButton, {}, inside);
+    QVERIFY(only(2));
+    // Disabled, it does nothing, and a press taken before it was disabled is forgotten.
+    auto *off = m_main->findChild<QWidget *>(disabled);
+    QVERIFY(off);
+    QTest::mousePress(link, Qt::LeftButton, {}, inside);
+    off->setEnabled(false);
+    QTest::mouseRelease(link, Qt::LeftButton, {}, inside);
+    QTest::mouseClick(link, Qt::LeftButton, {}, inside);
+    off->setEnabled(true);
+    QTest::mouseRelease(link, Qt::LeftButton, {}, inside);
+    QVERIFY(only(2));
+    QTest::mouseClick(link, Qt::LeftButton, {}, inside);
+    QVERIFY(only(3));
 }
 
 void TestMainWindow::titleStripPlaces() {
