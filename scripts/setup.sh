@@ -20,7 +20,7 @@ PACKAGES=(
     python3-pyftpdlib xvfb xauth x11-utils imagemagick poppler-utils mdbtools sqlite3
     mrtg-contrib fp-units-db time mawk
     # spreadsheet fixtures written by other programs, metadata check
-    python3-openpyxl python3-xlwt appstream
+    python3-openpyxl python3-xlwt appstream desktop-file-utils
     # fuzzing (fuzz/run.sh): clang with libFuzzer
     clang libclang-rt-14-dev
 )
