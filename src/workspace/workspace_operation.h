@@ -68,3 +68,7 @@ struct WorkspaceOperation {
 struct WorkRefused {
     QString reason;
 };
+
+// Thrown by a work that found nothing to change (an import whose file could not be read):
+// the list stays, no undo step is recorded and nothing is said; the caller says why.
+struct WorkUnchanged {};

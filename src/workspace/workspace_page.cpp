@@ -81,6 +81,7 @@ struct WorkspacePage::Work {
     bool cancelled = false;
     std::exception_ptr error;
     std::optional<QString> refusal; // the work could not go on, for this reason
+    bool unchanged = false;         // the work found nothing to change
 };
 
 WorkspacePage::WorkspacePage(MainContext &context, QWidget *panel, QObject *parent) : QObject(parent), ctx(context) {
@@ -421,6 +422,8 @@ WorkspacePage::Outcome WorkspacePage::RunOffThread(const QString &name,
             state.cancelled = true;
         } catch (const WorkRefused &refused) {
             state.refusal = refused.reason;
+        } catch (const WorkUnchanged &) {
+            state.unchanged = true;
         } catch (...) {
             state.error = std::current_exception();
         }
@@ -465,6 +468,9 @@ WorkspacePage::Outcome WorkspacePage::RunOffThread(const QString &name,
             SetStatus(text);
             Popup::Error(ListView1, text);
         }
+        return Outcome::Cancelled;
+    }
+    if (state->unchanged) {
         return Outcome::Cancelled;
     }
     if (state->refusal) {
@@ -636,15 +642,22 @@ void WorkspacePage::ReadFiles(const QStringList &files) {
     SetStatus(QStringLiteral("正在打开文件......"));
     QString error;
     SourceReport report;
+    const qint64 before = Numbers.size();
     const Outcome outcome = ChangeList(QStringLiteral("导入"), [&](NumberList &list, const ProgressFn &progress) {
         for (const QString &file : files) {
             if (!ReadNumberSource(file, list, &report, &error, progress)) {
+                if (list.size() == before) {
+                    throw WorkUnchanged{}; // nothing read: no undo step
+                }
                 return; // the files read before this one stay in the list
             }
         }
     });
     ShowListPage();
     if (outcome == Outcome::Cancelled) {
+        if (!error.isEmpty()) {
+            Popup::Error(ListView1, error);
+        }
         return;
     }
     if (!error.isEmpty()) {
@@ -678,9 +691,12 @@ void WorkspacePage::LoadDroppedFile(const QStringList &paths) {
     SourceReport report;
     const Outcome outcome = ChangeList(QStringLiteral("导入"), [&](NumberList &list, const ProgressFn &progress) {
         read = ReadNumberSource(paths.first(), list, &report, &error, progress);
+        if (!read) {
+            throw WorkUnchanged{}; // the list is as it was: no undo step
+        }
     });
     ShowListPage();
-    if (outcome != Outcome::Done) {
+    if (outcome != Outcome::Done && read) {
         return;
     }
     if (!read) {

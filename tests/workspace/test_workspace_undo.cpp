@@ -227,6 +227,7 @@ private Q_SLOTS:
     void cancelledSaveLeavesNoFile();
     void failureEndsOnlyTheOperation_data();
     void failureEndsOnlyTheOperation();
+    void failedImportRecordsNoStep();
 };
 
 void TestWorkspaceUndo::undoAndRedoEachOperation() {
@@ -431,6 +432,50 @@ void TestWorkspaceUndo::failureEndsOnlyTheOperation() {
     QVERIFY(ws.page->Numbers.size() < before.size());
     ws.page->Undo();
     QVERIFY(ws.page->Numbers == before);
+}
+
+// An import or a drop that reads nothing leaves the history as it was: the step before is
+// still the one undone, and what could be redone still can be. An import that read a file
+// before failing on the next one changed the list: that is one step.
+void TestWorkspaceUndo::failedImportRecordsNoStep() {
+    Workspace ws;
+    ws.page->LabMagicSortClick();
+    ws.page->LabMagicLuanClick();
+    ws.page->Undo(); // the shuffle can be redone
+    const NumberList sorted = ws.page->Numbers;
+    const QString missing = ws.dir.filePath(QStringLiteral("missing.txt"));
+    const QString damaged = ws.dir.filePath(QStringLiteral("damaged.xlsx"));
+    WriteBytes(damaged, QByteArray("PK\x03\x04 not a workbook"));
+
+    const std::function<void()> failures[] = {
+        [&] {
+            ws.prompter.fileLists.enqueue({missing});
+            ws.page->LabMagicOpenClick();
+        },
+        [&] {
+            ws.prompter.fileLists.enqueue({damaged});
+            ws.page->LabMagicOpenClick();
+        },
+        [&] { ws.page->LoadDroppedFile({missing}); },
+        [&] { ws.page->LoadDroppedFile({damaged}); },
+    };
+    for (const auto &fail : failures) {
+        ws.prompter.shown.clear();
+        fail();
+        // The reason, once.
+        QCOMPARE(ws.prompter.texts(QStringLiteral("error")).size() + ws.prompter.texts(QStringLiteral("message")).size(),
+                 qsizetype(1));
+        QVERIFY(ws.page->Numbers == sorted);
+        QCOMPARE(ws.page->History.UndoName(), QStringLiteral("排序"));
+        QVERIFY(ws.page->History.CanRedo());
+    }
+
+    ws.prompter.fileLists.enqueue({ws.bookFile, missing});
+    ws.page->LabMagicOpenClick();
+    QCOMPARE(ws.page->Numbers.size(), sorted.size() + 1000);
+    QCOMPARE(ws.page->History.UndoName(), QStringLiteral("导入"));
+    ws.page->Undo();
+    QVERIFY(ws.page->Numbers == sorted);
 }
 
 QTEST_MAIN(TestWorkspaceUndo)
