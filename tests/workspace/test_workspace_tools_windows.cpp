@@ -245,6 +245,10 @@ void TestWorkspaceToolsWindows::locationDetailFromContextMenu() {
     ws.page->ChkPlan->setChecked(true); // the current plan: 192 is 广电
     prompter.fileNames.enqueue(dir.filePath(QStringLiteral("明细")));
     n4->trigger();
+    // The save dialog starts in the program folder (an installed copy's is the user's own),
+    // with a title.
+    QCOMPARE(prompter.texts(QStringLiteral("save")), QStringList{ProgramFolder() + QStringLiteral("/归属地明细.csv")});
+    QCOMPARE(prompter.titles(QStringLiteral("save")), QStringList{QStringLiteral("导出归属地明细")});
     QFile file(dir.filePath(QStringLiteral("明细.csv")));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(Gbk::decode(file.readAll()), QStringLiteral("号码,省份,城市,运营商\r\n13800001111,北京,北京,中国移动\r\n"
