@@ -164,6 +164,22 @@ QList<IniLine> LinesOf(const IniText &source, qsizetype from, qsizetype to, cons
     return lines;
 }
 
+// The bytes of the file at `path`, none when there is no such file; false, with `error`
+// saying why, when it is there but cannot be read.
+bool ReadIfPresent(const QString &path, QByteArray *bytes, QString *error) {
+    bytes->clear();
+    if (!QFileInfo::exists(path)) {
+        return true;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("无法读取文件 %1：%2").arg(QDir::toNativeSeparators(path), file.errorString());
+        return false;
+    }
+    *bytes = file.readAll();
+    return true;
+}
+
 } // namespace
 
 IniFile::IniFile(QString path) : m_path(std::move(path)) {}
@@ -189,20 +205,10 @@ QString IniFile::ReadString(const QString &section, const QString &key, const QS
 
 bool IniFile::WriteString(const QString &section, const QString &key, const QString &value) {
     m_error.clear();
-    const QString shownPath = QDir::toNativeSeparators(m_path);
-    const QFileInfo info(m_path);
+    m_error = WriteRefusal(QFileInfo(m_path), QDir::toNativeSeparators(m_path));
     QByteArray old;
-    if (info.exists()) {
-        m_error = WriteRefusal(info, shownPath);
-        if (!m_error.isEmpty()) {
-            return false;
-        }
-        QFile file(m_path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            m_error = QStringLiteral("无法读取文件 %1：%2").arg(shownPath, file.errorString());
-            return false;
-        }
-        old = file.readAll();
+    if (!m_error.isEmpty() || !ReadIfPresent(m_path, &old, &m_error)) {
+        return false;
     }
 
     IniText ini = ParseIni(old);
@@ -244,16 +250,9 @@ bool IniFile::AddMissingFrom(const QString &shippedPath, int *added) {
         return true;
     }
     const IniText shipped = ParseIni(shippedFile.readAll());
-    const QString shownPath = QDir::toNativeSeparators(m_path);
-    const QFileInfo info(m_path);
     QByteArray old;
-    if (info.exists()) {
-        QFile file(m_path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            m_error = QStringLiteral("无法读取文件 %1：%2").arg(shownPath, file.errorString());
-            return false;
-        }
-        old = file.readAll();
+    if (!ReadIfPresent(m_path, &old, &m_error)) {
+        return false;
     }
     IniText ini = ParseIni(old);
 
@@ -318,6 +317,6 @@ bool IniFile::AddMissingFrom(const QString &shippedPath, int *added) {
     if (!changed) {
         return true;
     }
-    m_error = WriteRefusal(info, shownPath);
+    m_error = WriteRefusal(QFileInfo(m_path), QDir::toNativeSeparators(m_path));
     return m_error.isEmpty() && SaveIni(m_path, ini, old.size(), &m_error);
 }
