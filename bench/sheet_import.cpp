@@ -14,10 +14,10 @@
 #include "shell/main_window.h"
 #include "shell/platform.h"
 #include "widgets/skin.h"
+#include "window_steps.h"
 #include "workspace/workspace_page.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -26,27 +26,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
 namespace {
-
-void ResetPeakResident() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-long long PeakResidentMb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) {
-            return std::stoll(line.substr(6)) / 1024;
-        }
-    }
-    return 0;
-}
 
 // A zip file of deflated entries, written in one pass (sizes patched in afterwards).
 class ZipWriter {
@@ -273,23 +256,7 @@ int main(int argc, char *argv[]) {
     body.FrmMain->show();
     body.FrmMain->LabButton2Click();
 
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longest = 0;
-    QTimer tick;
-    tick.setInterval(10);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
-    tick.start();
-
-    struct Step {
-        const char *name;
-        std::function<void()> run;
-    };
-    const Step steps[] = {
+    RunWindowSteps(app, *page, {
         {"import_xlsx",
          [&] {
              prompter.fileLists.enqueue({sheet});
@@ -301,21 +268,7 @@ int main(int argc, char *argv[]) {
              prompter.fileLists.enqueue({sheet});
              page->LabMagicOpenClick();
          }},
-    };
-    for (const Step &step : steps) {
-        app.processEvents();
-        ResetPeakResident();
-        clock.restart();
-        last = 0;
-        longest = 0;
-        step.run();
-        const qint64 wall = clock.elapsed();
-        longest = std::max(longest, wall - last);
-        std::printf("operation=%s wall_ms=%lld longest_gap_ms=%lld numbers=%lld peak_mb=%lld\n", step.name,
-                    static_cast<long long>(wall), static_cast<long long>(longest),
-                    static_cast<long long>(page->Numbers.size()), PeakResidentMb());
-        std::fflush(stdout);
-    }
+    });
     std::printf("status=%s\n",
                 qPrintable(page->LabListViewReadCnt->toolTip().isEmpty() ? page->LabListViewReadCnt->text()
                                                                          : page->LabListViewReadCnt->toolTip()));

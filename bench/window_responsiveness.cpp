@@ -15,38 +15,13 @@
 #include "shell/main_window.h"
 #include "shell/platform.h"
 #include "widgets/skin.h"
+#include "window_steps.h"
 #include "workspace/workspace_page.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <cstdio>
-#include <fstream>
-#include <functional>
-#include <string>
-
-namespace {
-
-// Lets the kernel's high-water mark of the resident size start again from the current size.
-void ResetPeakResident() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-// The high-water mark of the resident size in MB (VmHWM), 0 when it cannot be read.
-long long PeakResidentMb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) {
-            return std::stoll(line.substr(6)) / 1024;
-        }
-    }
-    return 0;
-}
-
-} // namespace
 
 int main(int argc, char *argv[]) {
     if (argc < 3) {
@@ -69,23 +44,7 @@ int main(int argc, char *argv[]) {
     body.FrmMain->show();
     body.FrmMain->LabButton2Click();
 
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longest = 0;
-    QTimer tick;
-    tick.setInterval(10);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
-    tick.start();
-
-    struct Step {
-        const char *name;
-        std::function<void()> run;
-    };
-    const Step steps[] = {
+    RunWindowSteps(app, *page, {
         {"import", [&] {
              prompter.fileLists.enqueue({list});
              page->LabMagicOpenClick();
@@ -109,24 +68,6 @@ int main(int argc, char *argv[]) {
              prompter.fileNames.enqueue(home.filePath(QStringLiteral("saved")));
              page->LabMagicSaveClick();
          }},
-    };
-    for (const Step &step : steps) {
-        app.processEvents();
-        // Outside the timing: the reset waits for the process's memory map lock, which a
-        // release of the previous step's memory may still hold.
-        ResetPeakResident();
-        clock.restart();
-        last = 0;
-        longest = 0;
-        step.run();
-        const qint64 wall = clock.elapsed();
-        longest = std::max(longest, wall - last);
-        QString name = QString::fromLatin1(step.name);
-        name.replace(QLatin1Char(' '), QLatin1Char('_'));
-        std::printf("operation=%s wall_ms=%lld longest_gap_ms=%lld numbers=%lld peak_mb=%lld\n",
-                    qPrintable(name), static_cast<long long>(wall), static_cast<long long>(longest),
-                    static_cast<long long>(page->Numbers.size()), PeakResidentMb());
-        std::fflush(stdout);
-    }
+    });
     return 0;
 }
