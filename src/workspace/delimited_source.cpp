@@ -6,55 +6,13 @@
 #include "workspace/source_cells.h"
 
 #include <QString>
+#include <QStringDecoder>
 
 #include <string>
 
 namespace NumberSources {
 
 namespace {
-
-// True when `bytes` are well-formed UTF-8.
-bool IsUtf8(QByteArrayView bytes) {
-    const qsizetype n = bytes.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const auto c = static_cast<uchar>(bytes[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        int more = 0;
-        uint code = 0;
-        if (c >= 0xC2 && c <= 0xDF) {
-            more = 1;
-            code = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            more = 2;
-            code = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            more = 3;
-            code = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + more >= n) {
-            return false;
-        }
-        for (int k = 1; k <= more; ++k) {
-            const auto t = static_cast<uchar>(bytes[i + k]);
-            if ((t & 0xC0) != 0x80) {
-                return false;
-            }
-            code = (code << 6) | (t & 0x3F);
-        }
-        if ((more == 2 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
-            (more == 3 && (code < 0x10000 || code > 0x10FFFF))) {
-            return false;
-        }
-        i += more + 1;
-    }
-    return true;
-}
 
 char GuessDelimiter(QByteArrayView bytes) {
     qsizetype commas = 0;
@@ -99,18 +57,11 @@ void ReadDelimitedText(QByteArrayView bytes, bool tabs, NumberList &list, Source
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         bytes = bytes.sliced(3);
     } else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        const bool little = bytes.startsWith("\xFF\xFE");
-        QString text;
-        text.reserve((bytes.size() - 2) / 2);
-        for (qsizetype i = 2; i + 1 < bytes.size(); i += 2) {
-            const auto a = static_cast<uchar>(bytes[i]);
-            const auto b = static_cast<uchar>(bytes[i + 1]);
-            text.append(QChar(little ? ushort(a | (b << 8)) : ushort((a << 8) | b)));
-        }
-        converted = text.toUtf8();
+        QStringDecoder decode(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+        converted = QString(decode(bytes.sliced(2))).toUtf8();
         bytes = converted;
     } else {
-        utf8 = IsUtf8(bytes);
+        utf8 = bytes.isValidUtf8();
     }
     const char delimiter = tabs ? '\t' : GuessDelimiter(bytes);
 

@@ -113,7 +113,7 @@ void ReadParams(std::string_view params, bool *qp, std::string_view *charset) {
 class CardReader {
 public:
     CardReader(QByteArrayView bytes, CellSink &sink, SourceReport &report, const ProgressFn &progress)
-        : m_bytes(bytes), m_sink(sink), m_report(report), m_pacer(progress, 4096), m_utf8Default(IsUtf8Text(bytes)) {}
+        : m_bytes(bytes), m_sink(sink), m_report(report), m_pacer(progress, 4096), m_utf8Default(bytes.isValidUtf8()) {}
 
     void run() {
         const qsizetype n = m_bytes.size();
@@ -158,7 +158,6 @@ public:
     }
 
 private:
-    static bool IsUtf8Text(QByteArrayView bytes) { return QString::fromUtf8(bytes).toUtf8() == bytes; }
     static bool SoftBreak(const std::string &logical) {
         if (logical.empty() || logical.back() != '=') {
             return false;

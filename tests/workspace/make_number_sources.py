@@ -258,6 +258,12 @@ def write_delimited():
         f.write('号码\t姓名\n13800138000\t张三, 李四\n\t13900139000\n'.encode('utf-8'))
     expect('list', ['13800138000', '13900139000'], rows=3, skipped=3)
 
+    # A spreadsheet program's "Unicode text": UTF-16 little-endian with its BOM, tabs, CR LF.
+    unicode_text = '姓名\t手机\r\n张三\t13800138000\r\n李四\t１３９００１３９０００\r\n'
+    with open(path('unicode.tsv'), 'wb') as f:
+        f.write(unicode_text.encode('utf-16'))
+    expect('unicode', ['13800138000', '13900139000'], rows=3, skipped=4)
+
 
 def write_vcards():
     v21 = ('BEGIN:VCARD\r\nVERSION:2.1\r\n'

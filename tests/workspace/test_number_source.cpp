@@ -122,6 +122,7 @@ void TestNumberSource::readsSourcesAsWritten_data() {
     QTest::newRow("GBK csv") << "gbk.csv" << "gbk.expected";
     QTest::newRow("semicolon csv") << "semicolon.csv" << "semicolon.expected";
     QTest::newRow("tsv") << "list.tsv" << "list.expected";
+    QTest::newRow("UTF-16 tsv") << "unicode.tsv" << "unicode.expected";
     QTest::newRow("vCard 2.1") << "phone21.vcf" << "phone21.expected";
     QTest::newRow("vCard 3.0") << "phone30.vcf" << "phone30.expected";
     QTest::newRow("vCard 4.0") << "phone40.vcf" << "phone40.expected";
