@@ -6,7 +6,6 @@
 #include "workspace/result_chart.h"
 
 #include <QComboBox>
-#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -102,21 +101,7 @@ QStringList TFrmArea::NamesOf(const QString &name) const {
 void TFrmArea::GridFilled() {
     FitNameColumns();
     // Provinces by their total, largest first (the grid's order among equals).
-    m_provinces.clear();
-    QHash<QString, qsizetype> where;
-    for (int pos = 0; pos < m_table.groupCount(); ++pos) {
-        const QString province = NamesOf(m_table.nameAt(pos)).value(0);
-        const qint64 count = m_table.slot(m_table.slotAt(pos)).size();
-        const auto it = where.constFind(province);
-        if (it == where.constEnd()) {
-            where.insert(province, m_provinces.size());
-            m_provinces.append({province, count});
-        } else {
-            m_provinces[*it].count += count;
-        }
-    }
-    std::stable_sort(m_provinces.begin(), m_provinces.end(),
-                     [](const ChartEntry &a, const ChartEntry &b) { return a.count > b.count; });
+    m_provinces = TotalsByFirstPart(m_table);
     const QSignalBlocker quiet(ComboProvince);
     ComboProvince->clear();
     ComboProvince->addItem(QStringLiteral("全部省份"));
@@ -132,16 +117,7 @@ void TFrmArea::ShowProvince(const QString &province) {
         Chart->ShowBars(QStringLiteral("各省份号码数"), m_provinces);
         return;
     }
-    QList<ChartEntry> cities;
-    for (int pos = 0; pos < m_table.groupCount(); ++pos) {
-        const QStringList names = NamesOf(m_table.nameAt(pos));
-        if (names.value(0) == province) {
-            cities.append({names.value(1), m_table.slot(m_table.slotAt(pos)).size()});
-        }
-    }
-    std::stable_sort(cities.begin(), cities.end(),
-                     [](const ChartEntry &a, const ChartEntry &b) { return a.count > b.count; });
-    Chart->ShowBars(province + QStringLiteral("各城市号码数"), cities);
+    Chart->ShowBars(province + QStringLiteral("各城市号码数"), GroupsUnder(m_table, province));
 }
 
 void TFrmArea::ChartShown(bool shown) {

@@ -31,11 +31,7 @@ TFrmCompany::TFrmCompany(GroupTable &carrierGroups, QWidget *parent)
 }
 
 void TFrmCompany::GridFilled() {
-    QList<ChartEntry> entries;
-    for (int pos = 0; pos < m_table.groupCount(); ++pos) {
-        entries.append({NamesOf(m_table.nameAt(pos)).value(0), m_table.slot(m_table.slotAt(pos)).size()});
-    }
-    Chart->ShowPie(QStringLiteral("运营商分布"), entries);
+    Chart->ShowPie(QStringLiteral("运营商分布"), GroupCounts(m_table));
 }
 
 void TFrmCompany::LabQueryClick() {

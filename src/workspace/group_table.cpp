@@ -1,5 +1,7 @@
 #include "workspace/group_table.h"
 
+#include "common/text_utils.h"
+
 #include <QCollator>
 #include <QLocale>
 
@@ -104,4 +106,52 @@ bool ListHasName(const QStringList &lines, const QString &name) {
         }
     }
     return false;
+}
+
+namespace {
+// Part `k` of a group name whose parts are joined by "#" ("省#市"), as the result dialogs read it.
+QString NamePart(const QString &name, int k) {
+    return SplitText(name, QStringLiteral("#")).value(k);
+}
+
+void LargestFirst(QList<GroupCount> &counts) {
+    std::stable_sort(counts.begin(), counts.end(),
+                     [](const GroupCount &a, const GroupCount &b) { return a.count > b.count; });
+}
+} // namespace
+
+QList<GroupCount> GroupCounts(const GroupTable &table) {
+    QList<GroupCount> counts;
+    for (int pos = 0; pos < table.groupCount(); ++pos) {
+        counts.append({NamePart(table.nameAt(pos), 0), table.slot(table.slotAt(pos)).size()});
+    }
+    return counts;
+}
+
+QList<GroupCount> TotalsByFirstPart(const GroupTable &table) {
+    QList<GroupCount> totals;
+    QHash<QString, qsizetype> where;
+    for (const GroupCount &group : GroupCounts(table)) {
+        const auto it = where.constFind(group.label);
+        if (it == where.constEnd()) {
+            where.insert(group.label, totals.size());
+            totals.append(group);
+        } else {
+            totals[*it].count += group.count;
+        }
+    }
+    LargestFirst(totals);
+    return totals;
+}
+
+QList<GroupCount> GroupsUnder(const GroupTable &table, const QString &first) {
+    QList<GroupCount> groups;
+    for (int pos = 0; pos < table.groupCount(); ++pos) {
+        const QString name = table.nameAt(pos);
+        if (NamePart(name, 0) == first) {
+            groups.append({NamePart(name, 1), table.slot(table.slotAt(pos)).size()});
+        }
+    }
+    LargestFirst(groups);
+    return groups;
 }

@@ -3,6 +3,7 @@
 #include "workspace/number_list.h"
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -61,3 +62,19 @@ private:
 
 // True when a list of name=value lines has a line whose name equals `name`, case ignored.
 bool ListHasName(const QStringList &lines, const QString &name);
+
+// A group's size, under its name or a part of it.
+struct GroupCount {
+    QString label;
+    qint64 count = 0;
+};
+
+// The groups in the index's order with their sizes, named by the part of their names
+// before the first "#" (the whole name when it has none).
+QList<GroupCount> GroupCounts(const GroupTable &table);
+// The sizes summed by the part of the names before the first "#" (a location's province),
+// largest first; equal totals keep the index's order.
+QList<GroupCount> TotalsByFirstPart(const GroupTable &table);
+// The groups named `first` + "#" + rest, under their rest (a province's cities), largest
+// first; equal sizes keep the index's order.
+QList<GroupCount> GroupsUnder(const GroupTable &table, const QString &first);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "workspace/group_table.h"
+
 #include <QImage>
 #include <QList>
 #include <QString>
@@ -10,10 +12,7 @@ class QChartView;
 class QScrollArea;
 
 // One slice or bar of an analysis chart: a group's name and its number count.
-struct ChartEntry {
-    QString label;
-    qint64 count = 0;
-};
+using ChartEntry = GroupCount; // a bar or a slice: its label and count
 
 // The chart beside an analysis result grid, in the skin's colours with Chinese labels:
 // a pie (the carrier analysis) or horizontal bars, largest at the top (the location
