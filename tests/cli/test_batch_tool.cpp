@@ -2,6 +2,7 @@
 // numberdesk-batch on a small fixture must give the same bytes as the core function
 // the window's button calls (and, for the analyses, as the result dialog's save).
 
+#include "file_tree.h"
 #include "scripted_prompter.h"
 
 #include "common/gbk.h"
@@ -72,17 +73,6 @@ QByteArray ReadAll(const QString &path) {
 bool WriteAll(const QString &path, const QByteArray &bytes) {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-// Every file below `root`, by relative path, with its bytes.
-QMap<QString, QByteArray> Tree(const QString &root) {
-    QMap<QString, QByteArray> files;
-    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files.insert(QDir(root).relativeFilePath(path), ReadAll(path));
-    }
-    return files;
 }
 
 // Every folder below `root`, by relative path.

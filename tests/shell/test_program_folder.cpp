@@ -1,3 +1,5 @@
+#include "file_tree.h"
+
 #include "common/gbk.h"
 #include "shell/platform.h"
 #include "storage/ini_file.h"
@@ -30,17 +32,6 @@ bool Put(const QString &path, const QByteArray &bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-// Every file below `root`, by relative path, with its bytes.
-QMap<QString, QByteArray> Tree(const QString &root) {
-    QMap<QString, QByteArray> files;
-    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile f(it.next());
-        files.insert(QDir(root).relativeFilePath(f.fileName()), f.open(QIODevice::ReadOnly) ? f.readAll() : "?");
-    }
-    return files;
 }
 
 // The scenario itself; returns 0 on success or the number of the failed check.
