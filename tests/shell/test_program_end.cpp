@@ -108,9 +108,11 @@ public:
             }
         });
         m_program = m_dir.filePath(QFileInfo(program).fileName());
+        // The location database is a copy: the program holds its file exclusively, and
+        // other tests (or another run of this one) open the built file at the same time.
         m_ready = QFile::copy(program, m_program) &&
                   QFile::link(QStringLiteral(ND_PROGRAM_DIR "/image"), m_dir.filePath(QStringLiteral("image"))) &&
-                  QFile::link(QStringLiteral(ND_PROGRAM_DIR "/param.dat"), m_dir.filePath(QStringLiteral("param.dat")));
+                  QFile::copy(QStringLiteral(ND_PROGRAM_DIR "/param.dat"), m_dir.filePath(QStringLiteral("param.dat")));
         QFile config(m_dir.filePath(QStringLiteral("config.ini")));
         m_ready =
             m_ready && config.open(QIODevice::WriteOnly) &&

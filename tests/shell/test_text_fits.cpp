@@ -307,8 +307,13 @@ const QList<LocationRow> kLongNames{
 // The widest province and city names of the location data the build made from the
 // segment data package (none when it was built without one), each with a segment of it.
 QList<LocationRow> WidestRealNames() {
+    // Read from a copy: a location database is held exclusively while open, and a program
+    // another test runs may be holding the built file.
+    QTemporaryDir copyFolder;
+    const QString copy = copyFolder.filePath(QStringLiteral("param.dat"));
+    QFile::copy(QStringLiteral(ND_PROGRAM_DIR "/param.dat"), copy);
     QString error;
-    const auto db = LocationDatabase::Open(QStringLiteral(ND_PROGRAM_DIR "/param.dat"), &error);
+    const auto db = LocationDatabase::Open(copy, &error);
     if (!db) {
         qWarning().noquote() << "no built location data, only the fixed names are shown:" << error;
         return {};
