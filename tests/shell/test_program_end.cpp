@@ -141,7 +141,19 @@ public:
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(channels);
         m_process.start(m_program, arguments);
-        return m_process.waitForStarted() && QTest::qWaitFor([this] { return m_received.contains("advert,"); }, 60000);
+        if (!m_process.waitForStarted()) {
+            return false;
+        }
+        // A program that ends (or stops at a box of its start-up) never connects: say which.
+        const bool settled = QTest::qWaitFor(
+            [this] { return m_received.contains("advert,") || m_process.state() == QProcess::NotRunning; }, 60000);
+        if (!m_received.contains("advert,")) {
+            qWarning().noquote() << (settled ? "the program ended before it connected, exit code"
+                                               : "the program did not connect within 60 s; still running, pid")
+                                 << (settled ? m_process.exitCode() : m_process.processId());
+            return false;
+        }
+        return true;
     }
     // What the service writes, as one message.
     void send(const QByteArray &message) {
