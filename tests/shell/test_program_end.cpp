@@ -149,7 +149,7 @@ public:
             [this] { return m_received.contains("advert,") || m_process.state() == QProcess::NotRunning; }, 60000);
         if (!m_received.contains("advert,")) {
             qWarning().noquote() << (settled ? "the program ended before it connected, exit code"
-                                               : "the program did not connect within 60 s; still running, pid")
+                                             : "the program did not connect within 60 s; still running, pid")
                                  << (settled ? m_process.exitCode() : m_process.processId());
             return false;
         }
