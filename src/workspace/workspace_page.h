@@ -142,6 +142,9 @@ private:
     // Asks whether to save the removed entries and writes them to the chosen name + ".txt"
     // (the save dialog asks before overwriting about that name).
     void OfferSaveRemoved(const NumberList &removed);
+    // Writes `list` to `target` as a number file off the window's thread (取消 stops it);
+    // a failure is shown. True once the file is written.
+    bool WriteList(const QString &name, const QString &target, const NumberList &list);
 
     // Handlers, named after their controls.
     void LabMagicOpenClick();

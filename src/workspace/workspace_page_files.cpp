@@ -152,25 +152,20 @@ void WorkspacePage::LabMagicSaveClick() {
     if (!busy) {
         return;
     }
-    const QString chosen = Popup::SaveFile(ListView1, ProgramFolder(), kSaveFilter, kSaveTitle);
-    if (chosen.isEmpty()) {
+    // The file written is the chosen name with the count and ".txt" added (a_1500.txt for
+    // "a"): the dialog asks before replacing that file, not the name as typed, so an earlier
+    // save of as many numbers under the same name is never replaced unasked.
+    const QString suffix = QStringLiteral("_%1.txt").arg(Numbers.size());
+    const QString target = Popup::SaveFile(ListView1, ProgramFolder(), kSaveFilter, kSaveTitle,
+                                           [suffix](const QString &name) { return name + suffix; });
+    if (target.isEmpty()) {
         return;
     }
     SetStatus(QStringLiteral("正在保存......"));
-    const QString target = chosen + QStringLiteral("_%1.txt").arg(Numbers.size());
-    QString error;
-    bool written = false;
-    if (RunOffThread(QStringLiteral("保存"), [&](const ProgressFn &progress) {
-            written = WriteNumberFile(target, Numbers, &error, progress);
-        }) == Outcome::Cancelled) {
-        return;
+    if (WriteList(QStringLiteral("保存"), target, Numbers)) {
+        SetStatus(QStringLiteral("保存完成!"));
+        Popup::Info(ListView1, QStringLiteral("保存完成!"));
     }
-    if (!written) {
-        Popup::Error(ListView1, error);
-        return;
-    }
-    SetStatus(QStringLiteral("保存完成!"));
-    Popup::Info(ListView1, QStringLiteral("保存完成!"));
 }
 
 void WorkspacePage::LabMagicLastClick() {
@@ -199,16 +194,21 @@ void WorkspacePage::OfferSaveRemoved(const NumberList &removed) {
     if (chosen.isEmpty()) {
         return;
     }
+    if (WriteList(QStringLiteral("保存已删除的号码"), chosen, removed)) {
+        Popup::Info(ListView1, QStringLiteral("保存完成!"));
+    }
+}
+
+bool WorkspacePage::WriteList(const QString &name, const QString &target, const NumberList &list) {
     QString error;
     bool written = false;
-    if (RunOffThread(QStringLiteral("保存已删除的号码"), [&](const ProgressFn &progress) {
-            written = WriteNumberFile(chosen, removed, &error, progress);
+    if (RunOffThread(name, [&](const ProgressFn &progress) {
+            written = WriteNumberFile(target, list, &error, progress);
         }) == Outcome::Cancelled) {
-        return;
+        return false;
     }
     if (!written) {
         Popup::Error(ListView1, error);
-        return;
     }
-    Popup::Info(ListView1, QStringLiteral("保存完成!"));
+    return written;
 }

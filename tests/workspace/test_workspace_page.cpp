@@ -319,6 +319,21 @@ void TestWorkspacePage::saveNamesFileWithCount() {
              (QStringList{QStringLiteral("保存完成!"), QStringLiteral("保存完成!")}));
     QCOMPARE(m_page->LabListViewReadCnt->text(), QStringLiteral("保存完成!"));
 
+    // "a" again, over a file of its own now: the question names the file that would be
+    // replaced, a_1500.txt, and 否 leaves it as it was.
+    WriteFile(dir, QStringLiteral("a_1500.txt"), "kept\r\n");
+    m_prompter->fileNames.enqueue(dir.filePath(QStringLiteral("a")));
+    m_prompter->answers.enqueue(false);
+    m_page->LabMagicSaveClick();
+    QCOMPARE(m_prompter->last(), QStringLiteral("a_1500.txt 已存在。\n要替换它吗？"));
+    QCOMPARE(ReadAll(dir.filePath(QStringLiteral("a_1500.txt"))), QByteArray("kept\r\n"));
+    QCOMPARE(m_prompter->texts(QStringLiteral("information")).size(), 2);
+    // 是 replaces it.
+    m_prompter->fileNames.enqueue(dir.filePath(QStringLiteral("a")));
+    m_prompter->answers.enqueue(true);
+    m_page->LabMagicSaveClick();
+    QCOMPARE(QFileInfo(dir.filePath(QStringLiteral("a_1500.txt"))).size(), bytes);
+
     // A target that cannot be written: reported, status stays at the start text.
     m_prompter->fileNames.enqueue(dir.filePath(QStringLiteral("missing/dir/c")));
     m_page->LabMagicSaveClick();
