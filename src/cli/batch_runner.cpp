@@ -3,6 +3,7 @@
 #include "common/gbk.h"
 #include "storage/ini_file.h"
 #include "storage/location_db.h"
+#include "storage/program_folder.h"
 #include "storage/settings.h"
 #include "workspace/affix.h"
 #include "workspace/carrier.h"
@@ -13,14 +14,13 @@
 #include "workspace/list_ops.h"
 #include "workspace/location_analysis.h"
 #include "workspace/location_detail.h"
-#include "workspace/sheet_writer.h"
 #include "workspace/location_lookup.h"
 #include "workspace/normalize.h"
 #include "workspace/number_list.h"
 #include "workspace/number_remain.h"
 #include "workspace/number_source.h"
+#include "workspace/sheet_writer.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -46,7 +46,9 @@ public:
         if (m_command.plan) {
             m_plan = *m_command.plan;
         } else {
-            const IniFile settings(QCoreApplication::applicationDirPath() + QStringLiteral("/config.ini"));
+            // The settings the window uses: an installed copy's user has a config.ini of
+            // their own, where the window's 号段表 box writes.
+            const IniFile settings(ExistingProgramFile(QStringLiteral("config.ini")));
             m_plan = ReadUseCurrentPlan(settings) ? NumberingPlan::Current : NumberingPlan::Classic;
         }
         if (sortsAlone()) {
@@ -306,9 +308,8 @@ private:
             return step.kind == Kind::Locations || step.kind == Kind::Annotate;
         });
         if (needed) {
-            const QString path = m_command.database.isEmpty()
-                                     ? QCoreApplication::applicationDirPath() + QStringLiteral("/param.dat")
-                                     : m_command.database;
+            const QString path =
+                m_command.database.isEmpty() ? ExistingProgramFile(QStringLiteral("param.dat")) : m_command.database;
             m_opening = std::async(std::launch::async, OpenDatabase, path);
         }
     }

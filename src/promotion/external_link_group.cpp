@@ -2,7 +2,7 @@
 
 #include "promotion/promotion_rules.h"
 #include "shell/main_context.h"
-#include "shell/platform.h"
+#include "storage/program_folder.h"
 #include "storage/ini_file.h"
 #include "widgets/prompter.h"
 #include "widgets/skin.h"

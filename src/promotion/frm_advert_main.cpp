@@ -3,7 +3,7 @@
 #include "common/ftp_client.h"
 #include "promotion/promotion_rules.h"
 #include "shell/main_context.h"
-#include "shell/platform.h"
+#include "storage/program_folder.h"
 #include "storage/location_db.h"
 #include "widgets/message_pump.h"
 #include "widgets/prompter.h"

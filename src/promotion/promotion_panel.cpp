@@ -6,7 +6,7 @@
 #include "promotion/external_link_group.h"
 #include "promotion/promotion_rules.h"
 #include "shell/main_context.h"
-#include "shell/platform.h"
+#include "storage/program_folder.h"
 #include "widgets/prompter.h"
 #include "widgets/skin.h"
 

@@ -4,7 +4,7 @@
 #include "retrieval/page_helpers.h"
 #include "retrieval/retrieval_rules.h"
 #include "retrieval/segment_list.h"
-#include "shell/platform.h"
+#include "storage/program_folder.h"
 #include "widgets/prompter.h"
 #include "widgets/skin.h"
 #include "workspace/number_source.h"

@@ -1,7 +1,7 @@
 #include "workspace/location_analysis_action.h"
 
 #include "shell/main_context.h"
-#include "shell/platform.h"
+#include "storage/program_folder.h"
 #include "storage/location_db.h"
 #include "widgets/prompter.h"
 #include "workspace/frm_area.h"

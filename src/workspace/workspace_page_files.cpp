@@ -3,7 +3,7 @@
 // is one undo step (none when nothing changed).
 #include "workspace/workspace_page.h"
 
-#include "shell/platform.h"
+#include "storage/program_folder.h"
 #include "widgets/prompter.h"
 #include "workspace/number_source.h"
 #include "workspace/workspace_operation.h"

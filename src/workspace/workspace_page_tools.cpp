@@ -4,7 +4,7 @@
 // handler describes its operation once and RunOperation runs it (workspace_operation.h).
 #include "workspace/workspace_page.h"
 
-#include "shell/platform.h"
+#include "storage/program_folder.h"
 #include "widgets/prompter.h"
 #include "workspace/carrier.h"
 #include "workspace/frm_company.h"

@@ -33,6 +33,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <functional>
 #include <iterator>
@@ -449,6 +451,58 @@ private Q_SLOTS:
         QCOMPARE(ReadAll(removedPath), bytesOf(removed, "expected-removed.txt"));
         QCOMPARE(list.size(), current ? 7 : 1);
         QFile::remove(ini);
+    }
+
+    // An installed tool (a folder the user cannot write) follows the user's own config.ini,
+    // the one the window's 号段表 box writes, and the installed one while the user has none;
+    // it creates no user folder of its own.
+    void installedToolReadsUsersSettings_data() {
+        QTest::addColumn<bool>("userFolder");
+        QTest::newRow("the user's config.ini selects the current plan") << true;
+        QTest::newRow("no user folder: the installed config.ini (classic)") << false;
+    }
+    void installedToolReadsUsersSettings() {
+        QFETCH(bool, userFolder);
+        // Root may write anywhere: the tool then runs as an ordinary user.
+        const bool asRoot = geteuid() == 0;
+        const auto open = [](const QString &path, bool writable) {
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                                            QFile::ReadOther | QFile::ExeOther |
+                                            (writable ? QFile::WriteOwner | QFile::WriteOther : QFile::Permissions()));
+        };
+        QTemporaryDir install;
+        QTemporaryDir home;
+        const QString tool = install.filePath("numberdesk-batch");
+        QVERIFY(QFile::copy(m_tool, tool));
+        QVERIFY(WriteAll(install.filePath("config.ini"), Gbk::encode(QStringLiteral("[number]\r\n号段表=经典\r\n"))));
+        QVERIFY(WriteAll(install.filePath("list.txt"), "19912345678\r\n13800138000\r\n"));
+        const QString own = home.filePath("NumberDesk");
+        if (userFolder) {
+            QVERIFY(QDir().mkpath(own));
+            QVERIFY(WriteAll(own + "/config.ini", Gbk::encode(QStringLiteral("[number]\r\n号段表=最新\r\n"))));
+        }
+        open(install.path(), false);
+        open(home.path(), true);
+
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_DATA_HOME", home.path());
+        p.setProcessEnvironment(env);
+        if (asRoot) {
+            p.setChildProcessModifier([] {
+                if (setgid(65534) != 0 || setuid(65534) != 0) {
+                    _exit(90);
+                }
+            });
+        }
+        p.start(tool, {install.filePath("list.txt"), "--remove-non-mobile", "-q", "-o", "-"});
+        QVERIFY(p.waitForFinished(60000));
+        open(install.path(), true);
+        QCOMPARE(p.exitCode(), 0);
+        // 199 is a mobile block only under the current plan.
+        QCOMPARE(p.readAllStandardOutput(),
+                 userFolder ? QByteArray("19912345678\r\n13800138000\r\n") : QByteArray("13800138000\r\n"));
+        QCOMPARE(QFileInfo::exists(own), userFolder);
     }
 
     void badArguments_data() {

@@ -2,7 +2,7 @@
 #include "promotion/frm_advert_main.h"
 #include "scripted_prompter.h"
 #include "shell/main_context.h"
-#include "shell/platform.h"
+#include "storage/program_folder.h"
 #include "storage/location_db.h"
 
 #include <QLineEdit>

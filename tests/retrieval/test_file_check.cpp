@@ -2,7 +2,7 @@
 
 #include "common/ftp_client.h"
 #include "local_ftp_server.h"
-#include "shell/platform.h"
+#include "storage/program_folder.h"
 
 #include <QProcess>
 #include <QProgressBar>

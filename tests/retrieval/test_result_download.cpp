@@ -1,7 +1,7 @@
 #include "retrieval_rig.h"
 
 #include "retrieval/retrieval_rules.h"
-#include "shell/platform.h"
+#include "storage/program_folder.h"
 
 #include <QComboBox>
 #include <QLineEdit>

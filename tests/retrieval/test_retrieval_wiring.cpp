@@ -6,7 +6,7 @@
 #include "service/detail_page.h"
 #include "service/service_link.h"
 #include "shell/main_window.h"
-#include "shell/platform.h"
+#include "storage/program_folder.h"
 #include "widgets/prompter.h"
 #include "widgets/skin.h"
 #include "workspace/frm_generate.h"

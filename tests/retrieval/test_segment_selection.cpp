@@ -1,7 +1,7 @@
 #include "retrieval_rig.h"
 
 #include "common/web_panel.h"
-#include "shell/platform.h"
+#include "storage/program_folder.h"
 
 #include <QLineEdit>
 #include <QListWidget>

@@ -1,5 +1,5 @@
 #include "retrieval_rig.h"
-#include "shell/platform.h"
+#include "storage/program_folder.h"
 #include "simulator_process.h"
 
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #include "file_tree.h"
 
 #include "common/gbk.h"
-#include "shell/platform.h"
+#include "storage/program_folder.h"
 #include "storage/ini_file.h"
 
 #include <QtTest>

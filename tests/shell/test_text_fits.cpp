@@ -15,7 +15,7 @@
 #include "service/detail_page.h"
 #include "service/protocol.h"
 #include "shell/main_window.h"
-#include "shell/platform.h"
+#include "storage/program_folder.h"
 #include "shell/splash.h"
 #include "storage/location_db.h"
 #include "widgets/chinese_qt.h"

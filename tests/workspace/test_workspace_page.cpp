@@ -1,7 +1,7 @@
 #include "common/gbk.h"
 #include "scripted_prompter.h"
 #include "shell/main_window.h"
-#include "shell/platform.h"
+#include "storage/program_folder.h"
 #include "storage/ini_file.h"
 #include "storage/settings.h"
 #include "widgets/skin.h"

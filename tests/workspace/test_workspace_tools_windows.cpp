@@ -3,6 +3,7 @@
 #include "common/gbk.h"
 #include "shell/main_context.h"
 #include "shell/platform.h"
+#include "storage/program_folder.h"
 #include "storage/location_db.h"
 #include "widgets/mouse_up_check_box.h"
 #include "widgets/skin.h"
