@@ -13,7 +13,7 @@
 #include "app/program_body.h"
 #include "scripted_prompter.h"
 #include "shell/main_window.h"
-#include "shell/platform.h"
+#include "storage/program_folder.h"
 #include "widgets/skin.h"
 #include "window_steps.h"
 #include "workspace/workspace_page.h"
