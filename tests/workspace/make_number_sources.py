@@ -25,6 +25,11 @@ def path(name):
     return os.path.join(OUT, name)
 
 
+def write_bytes(name, data):
+    with open(path(name), 'wb') as f:
+        f.write(data)
+
+
 def expect(name, numbers, sheets=0, rows=0, cards=0, skipped=0):
     with open(path(name + '.expected'), 'w') as f:
         for n in numbers:
@@ -241,27 +246,22 @@ def write_delimited():
            '王五,,"+86 150 0015 0000",\r\n'
            '\r\n'
            '赵六,"18600186000",010-12345678,"1.38E+10"\r\n')
-    with open(path('crm.csv'), 'wb') as f:
-        f.write(crm.encode('utf-8'))
+    write_bytes('crm.csv', crm.encode('utf-8'))
     expect('crm', ['13800138000', '13900139000', '15000150000', '18600186000'], rows=5, skipped=14)
 
     gbk = '姓名,手机\n张三,１３８００１３８０００\n李四,13900139000\n王五,无\n'
-    with open(path('gbk.csv'), 'wb') as f:
-        f.write(gbk.encode('gbk'))
+    write_bytes('gbk.csv', gbk.encode('gbk'))
     expect('gbk', ['13800138000', '13900139000'], rows=4, skipped=6)
 
-    with open(path('semicolon.csv'), 'wb') as f:
-        f.write('name;phone;city\nA;13800138000;Paris, France\nB;"13900139000";x\n'.encode('utf-8'))
+    write_bytes('semicolon.csv', 'name;phone;city\nA;13800138000;Paris, France\nB;"13900139000";x\n'.encode('utf-8'))
     expect('semicolon', ['13800138000', '13900139000'], rows=3, skipped=7)
 
-    with open(path('list.tsv'), 'wb') as f:
-        f.write('号码\t姓名\n13800138000\t张三, 李四\n\t13900139000\n'.encode('utf-8'))
+    write_bytes('list.tsv', '号码\t姓名\n13800138000\t张三, 李四\n\t13900139000\n'.encode('utf-8'))
     expect('list', ['13800138000', '13900139000'], rows=3, skipped=3)
 
     # A spreadsheet program's "Unicode text": UTF-16 little-endian with its BOM, tabs, CR LF.
     unicode_text = '姓名\t手机\r\n张三\t13800138000\r\n李四\t１３９００１３９０００\r\n'
-    with open(path('unicode.tsv'), 'wb') as f:
-        f.write(unicode_text.encode('utf-16'))
+    write_bytes('unicode.tsv', unicode_text.encode('utf-16'))
     expect('unicode', ['13800138000', '13900139000'], rows=3, skipped=4)
 
 
@@ -276,8 +276,7 @@ def write_vcards():
            'TEL;HOME:010-12345678\r\n'
            'END:VCARD\r\n'
            'BEGIN:VCARD\r\nVERSION:2.1\r\nN:;Li;;;\r\nTEL;CELL;PREF:137-0013-7000\r\nEND:VCARD\r\n')
-    with open(path('phone21.vcf'), 'wb') as f:
-        f.write(v21.encode('utf-8'))
+    write_bytes('phone21.vcf', v21.encode('utf-8'))
     expect('phone21', ['13800138000', '13900139000', '13700137000'], cards=2, skipped=1)
 
     v30 = ('BEGIN:VCARD\nVERSION:3.0\nFN:王五\nN:王;五;;;\n'
@@ -287,16 +286,14 @@ def write_vcards():
            'TEL;TYPE=WORK:+1 (555) 123-4567\n'
            'NOTE:call 13100131000 later\n'
            'PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQSkZJRgABAQAAAQABAAD\n =\nEND:VCARD\n')
-    with open(path('phone30.vcf'), 'wb') as f:
-        f.write(v30.encode('utf-8'))
+    write_bytes('phone30.vcf', v30.encode('utf-8'))
     expect('phone30', ['15000150000', '18600186000', '18900189000'], cards=1, skipped=1)
 
     v40 = ('BEGIN:VCARD\r\nVERSION:4.0\r\nFN:赵六\r\n'
            'TEL;VALUE=uri;TYPE="cell,voice";PREF=1:tel:+86-133-0013-3000\r\n'
            'TEL;VALUE=uri;TYPE=work:tel:+86-10-1234-5678;ext=102\r\n'
            'END:VCARD\r\n')
-    with open(path('phone40.vcf'), 'wb') as f:
-        f.write(v40.encode('utf-8'))
+    write_bytes('phone40.vcf', v40.encode('utf-8'))
     expect('phone40', ['13300133000'], cards=1, skipped=1)
 
 
@@ -304,11 +301,9 @@ def write_unreadable():
     # A package cut short: the central directory is gone.
     with open(path('sheets.xlsx'), 'rb') as f:
         whole = f.read()
-    with open(path('damaged.xlsx'), 'wb') as f:
-        f.write(whole[:len(whole) // 2])
-    open(path('empty.xlsx'), 'wb').close()
-    with open(path('notes.xlsx'), 'wb') as f:
-        f.write('13800138000\r\n'.encode('ascii'))
+    write_bytes('damaged.xlsx', whole[:len(whole) // 2])
+    write_bytes('empty.xlsx', b'')
+    write_bytes('notes.xlsx', '13800138000\r\n'.encode('ascii'))
     with zipfile.ZipFile(path('archive.xlsx'), 'w') as z:
         z.writestr('readme.txt', '13800138000')
     # A few bytes asking for a full sheet of numbers: 1,048,576 rows of 16,384 cells.
@@ -369,8 +364,7 @@ def write_encrypted_package():
     # package encrypted inside a compound file.
     info = struct.pack('<HHI', 4, 4, 0x40) + b'<encryption xmlns="http://schemas.microsoft.com/office/2006/encryption"/>'
     package = struct.pack('<Q', 5000) + os.urandom(5000)
-    with open(path('locked.xlsx'), 'wb') as f:
-        f.write(compound_file([('EncryptionInfo', info), ('EncryptedPackage', package)]))
+    write_bytes('locked.xlsx', compound_file([('EncryptionInfo', info), ('EncryptedPackage', package)]))
 
 
 def write_obfuscated_xls():
@@ -381,8 +375,7 @@ def write_obfuscated_xls():
     bof_len = struct.unpack('<H', stream[2:4])[0]
     filepass = struct.pack('<HHHHH', 0x002F, 6, 0, 0x1234, 0x5678)
     stream = stream[:4 + bof_len] + filepass + stream[4 + bof_len:]
-    with open(path('locked.xls'), 'wb') as f:
-        f.write(compound_file([('Workbook', stream)]))
+    write_bytes('locked.xls', compound_file([('Workbook', stream)]))
 
 
 write_xlsx()
