@@ -100,9 +100,8 @@ void TFrmManual::LabAddClick() {
 }
 
 void TFrmManual::LabMemoClick() {
-    const QString name = Popup::OpenFile(
-        this, ProgramFolder(), QStringLiteral("号段文件 (*.txt *.xlsx *.xls *.ods *.csv *.tsv *.vcf);;所有文件 (*)"),
-        QStringLiteral("打开号段文件"));
+    const QString name = Popup::OpenFile(this, ProgramFolder(), NumberSourceFilter(QStringLiteral("号段文件")),
+                                         QStringLiteral("打开号段文件"));
     if (name.isEmpty()) {
         return;
     }

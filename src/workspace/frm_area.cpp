@@ -137,13 +137,16 @@ void TFrmArea::FitNameColumns() {
     // "…" and shown whole in its tip.
     QTableWidget *grid = StringGrid1;
     const QFontMetrics metrics = grid->fontMetrics();
+    // A cut name keeps its whole text in its tip.
+    const auto whole = [](const QTableWidgetItem *item) {
+        return item->toolTip().isEmpty() ? item->text() : item->toolTip();
+    };
     const auto widest = [&](int column) {
         int width = 0;
         for (int row = 0; row < grid->rowCount(); ++row) {
             const QTableWidgetItem *item = grid->item(row, column);
             if (item) {
-                const QString full = item->toolTip().isEmpty() ? item->text() : item->toolTip();
-                width = std::max(width, metrics.horizontalAdvance(full) + 10);
+                width = std::max(width, metrics.horizontalAdvance(whole(item)) + 10);
             }
         }
         return width;
@@ -172,7 +175,7 @@ void TFrmArea::FitNameColumns() {
             if (!item) {
                 continue;
             }
-            const QString full = item->toolTip().isEmpty() ? item->text() : item->toolTip();
+            const QString full = whole(item);
             item->setToolTip(full);
             item->setText(metrics.elidedText(full, Qt::ElideRight, widths[c] - 10));
         }

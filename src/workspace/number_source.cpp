@@ -1,6 +1,7 @@
 #include "workspace/number_source.h"
 
 #include "common/gbk.h"
+#include "workspace/carrier.h"
 #include "workspace/normalize.h"
 #include "workspace/source_cells.h"
 
@@ -20,15 +21,7 @@ namespace NumberSources {
 namespace {
 
 bool IsMobileDigits(QByteArrayView text) {
-    if (text.size() != 11 || text[0] != '1') {
-        return false;
-    }
-    for (const char c : text) {
-        if (c < '0' || c > '9') {
-            return false;
-        }
-    }
-    return true;
+    return text.size() == 11 && text[0] == '1' && IsAllDigits(text);
 }
 
 bool IsBlank(QByteArrayView text) {
@@ -287,8 +280,8 @@ QString SourceReport::summary() const {
         .arg(from.join(QStringLiteral("、")), grouped.toString(numbers), grouped.toString(skipped), what);
 }
 
-QString NumberSourceFilter() {
-    return QStringLiteral("号码文件 (*.txt *.xlsx *.xls *.ods *.csv *.tsv *.vcf);;所有文件 (*)");
+QString NumberSourceFilter(const QString &label) {
+    return label + QStringLiteral(" (*.txt *.xlsx *.xls *.ods *.csv *.tsv *.vcf);;所有文件 (*)");
 }
 
 bool ReadSegmentSource(const QString &path, NumberList &segments, QString *error, const ProgressFn &progress) {

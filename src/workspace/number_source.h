@@ -44,9 +44,9 @@ struct SourceReport {
 bool ReadNumberSource(const QString &path, NumberList &list, SourceReport *report, QString *error,
                       const ProgressFn &progress = {});
 
-// The open dialogs' filter for number files, spreadsheets and phone books, followed
-// by "所有文件 (*)".
-QString NumberSourceFilter();
+// The open dialogs' filter for number files, spreadsheets and phone books under the
+// name `label`, followed by "所有文件 (*)".
+QString NumberSourceFilter(const QString &label = QStringLiteral("号码文件"));
 
 // Reads a segment file: a text file's lines as they are; of a spreadsheet, delimited
 // file or phone book, the segment (first seven digits) of every number it holds,
