@@ -5,6 +5,7 @@
 #include "shell/main_context.h"
 #include "storage/ini_file.h"
 #include "storage/settings.h"
+#include "widgets/message_pump.h"
 #include "widgets/prompter.h"
 #include "workspace/entry_view.h"
 #include "workspace/frm_addition.h"
@@ -17,7 +18,6 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QEventLoop>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -25,7 +25,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QProgressBar>
-#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -34,7 +33,6 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
-#include <thread>
 
 namespace {
 // Thrown from a progress report once "取消" was clicked: unwinds the work at once.
@@ -59,10 +57,9 @@ QString FailureReason(const std::exception_ptr &error) {
 
 struct WorkspacePage::Work {
     std::atomic<bool> cancel{false};
-    std::atomic<bool> finished{false};
     std::atomic<qint64> done{0};
     std::atomic<qint64> total{0};
-    // Written by the worker before it sets `finished`.
+    // Written by the worker; read once it has ended.
     bool cancelled = false;
     std::exception_ptr error;
     std::optional<QString> refusal; // the work could not go on, for this reason
@@ -390,50 +387,39 @@ WorkspacePage::Outcome WorkspacePage::RunOffThread(const QString &name,
     for (QLabel *label : {CancelButton->image(), CancelButton->caption(), CancelButton->hit()}) {
         label->raise();
     }
-    std::thread worker([&state = *state, &work, observer = ProgressObserver] {
-        const ProgressFn progress = [&state, &observer](qint64 done, qint64 total) {
-            if (observer) {
-                observer(done, total);
-            }
-            if (state.cancel.load(std::memory_order_relaxed)) {
-                throw WorkCancelled();
-            }
-            state.done.store(done, std::memory_order_relaxed);
-            state.total.store(total, std::memory_order_relaxed);
-        };
-        try {
-            work(progress);
-        } catch (const WorkCancelled &) {
-            state.cancelled = true;
-        } catch (const WorkRefused &refused) {
-            state.refusal = refused.reason;
-        } catch (const WorkUnchanged &) {
-            state.unchanged = true;
-        } catch (...) {
-            state.error = std::current_exception();
-        }
-        state.finished.store(true, std::memory_order_release);
-    });
     // The window's own loop runs on meanwhile (paints, the clock, the service's replies);
-    // a timer moves the bar and notices the end.
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(15);
-    connect(&poll, &QTimer::timeout, &loop, [&] {
-        const qint64 total = state->total.load(std::memory_order_relaxed);
-        if (total > 0) {
-            ProgressBar->setValue(static_cast<int>(state->done.load(std::memory_order_relaxed) * 1000 / total));
-        }
-        if (state->finished.load(std::memory_order_acquire)) {
-            loop.quit();
-        }
-    });
-    poll.start();
-    loop.exec();
-    if (!state->finished.load(std::memory_order_acquire)) {
-        state->cancel.store(true); // the program is quitting: stop at the next report
-    }
-    worker.join();
+    // every tick moves the bar.
+    RunWithMessages(
+        [&state = *state, &work, observer = ProgressObserver] {
+            const ProgressFn progress = [&state, &observer](qint64 done, qint64 total) {
+                if (observer) {
+                    observer(done, total);
+                }
+                if (state.cancel.load(std::memory_order_relaxed)) {
+                    throw WorkCancelled();
+                }
+                state.done.store(done, std::memory_order_relaxed);
+                state.total.store(total, std::memory_order_relaxed);
+            };
+            try {
+                work(progress);
+            } catch (const WorkCancelled &) {
+                state.cancelled = true;
+            } catch (const WorkRefused &refused) {
+                state.refusal = refused.reason;
+            } catch (const WorkUnchanged &) {
+                state.unchanged = true;
+            } catch (...) {
+                state.error = std::current_exception();
+            }
+        },
+        [&] {
+            const qint64 total = state->total.load(std::memory_order_relaxed);
+            if (total > 0) {
+                ProgressBar->setValue(static_cast<int>(state->done.load(std::memory_order_relaxed) * 1000 / total));
+            }
+        },
+        [&] { state->cancel.store(true); }); // the program is quitting: stop at the next report
     m_work.reset();
     ProgressBar->hide();
     SetButtonVisible(CancelButton, false);
