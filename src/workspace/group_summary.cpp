@@ -1,22 +1,10 @@
 #include "workspace/group_summary.h"
 
 #include "common/gbk.h"
+#include "workspace/csv_field.h"
 #include "workspace/sheet_writer.h"
 
 #include <QSaveFile>
-
-namespace {
-
-QString CsvField(const QString &text) {
-    if (!text.contains(u',') && !text.contains(u'"')) {
-        return text;
-    }
-    QString quoted = text;
-    quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-    return u'"' + quoted + u'"';
-}
-
-} // namespace
 
 bool WriteGroupSummary(const QString &path, const QStringList &nameHeaders, const QList<SummaryRow> &rows,
                        QString *error) {
@@ -54,18 +42,16 @@ bool WriteGroupSummary(const QString &path, const QStringList &nameHeaders, cons
         return true;
     }
 
-    QString text = header.join(u',') + QStringLiteral("\r\n");
+    QByteArray bytes = Gbk::encode(header.join(u',')) + "\r\n";
     for (const QStringList &cells : table) {
-        QStringList fields;
         for (int c = 0; c < names; ++c) {
-            fields << CsvField(cells.at(c));
+            AppendCsvField(bytes, Gbk::encode(cells.at(c)));
+            bytes.append(',');
         }
-        fields << cells.at(names)
-               << QString::number(cells.at(names + 1).toDouble() * 100.0, 'f', 2) + QStringLiteral("%");
-        text += fields.join(u',') + QStringLiteral("\r\n");
+        bytes.append(cells.at(names).toLatin1()).append(',');
+        bytes.append(QByteArray::number(cells.at(names + 1).toDouble() * 100.0, 'f', 2)).append("%\r\n");
     }
     QSaveFile file(path);
-    const QByteArray bytes = Gbk::encode(text);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         if (error) {
             *error = QStringLiteral("无法写入文件 \"%1\"：%2").arg(path, file.errorString());

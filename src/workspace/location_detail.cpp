@@ -1,6 +1,7 @@
 #include "workspace/location_detail.h"
 
 #include "common/gbk.h"
+#include "workspace/csv_field.h"
 #include "workspace/number_remain.h"
 #include "workspace/sheet_writer.h"
 
@@ -10,23 +11,6 @@
 #include <vector>
 
 namespace {
-
-// One CSV field: quoted when it holds a comma or a double quote (a GBK trail byte is
-// never either, so bytes are checked as they are).
-void AppendField(QByteArray &out, QByteArrayView field) {
-    if (!field.contains(',') && !field.contains('"')) {
-        out.append(field);
-        return;
-    }
-    out.append('"');
-    for (char c : field) {
-        if (c == '"') {
-            out.append('"');
-        }
-        out.append(c);
-    }
-    out.append('"');
-}
 
 // What follows the number on a segment's lines: ",province,city," and, when the row
 // names one, the carrier.
@@ -39,13 +23,13 @@ SegmentPart PartOf(const SegmentDetail *detail) {
     SegmentPart part;
     part.text.append(',');
     if (detail) {
-        AppendField(part.text, Gbk::encode(detail->province));
+        AppendCsvField(part.text, Gbk::encode(detail->province));
         part.text.append(',');
-        AppendField(part.text, Gbk::encode(detail->city));
+        AppendCsvField(part.text, Gbk::encode(detail->city));
         part.text.append(',');
         // Some rows of the shipped data say "未知": that is no carrier either.
         if (detail->carrier != QString::fromUtf8(Carrier::UnknownName)) {
-            AppendField(part.text, Gbk::encode(detail->carrier));
+            AppendCsvField(part.text, Gbk::encode(detail->carrier));
             part.hasCarrier = !detail->carrier.isEmpty();
         }
     } else {
@@ -164,7 +148,7 @@ bool WriteLocationDetail(const QString &path, const NumberList &list, const Segm
             return static_cast<int>(parts.size() - 1);
         });
         const SegmentPart &part = parts[static_cast<size_t>(slot)];
-        AppendField(buffer, entry);
+        AppendCsvField(buffer, entry);
         buffer.append(part.text);
         if (!part.hasCarrier && entry.size() == 11 && IsAllDigits(entry)) {
             buffer.append(planCarrier[CarrierCodeOf(entry, plan)]);
